@@ -1,0 +1,125 @@
+#pragma once
+// The falling piece and the board: cells, rules, drop cycle and the drawing of the game.
+// The board draws straight onto its canvas as each step changes the state; there is no
+// separate repaint pass, so the order of every step below is part of what the player sees.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBitmap;
+class TCanvas;
+class TPicture;
+class TTimer;
+
+// A piece's 3 x 3 shape, addressed as in the rules: mask row i and mask column j, both 1..3.
+struct TMask {
+    std::array<std::int32_t, 9> cells{};
+
+    [[nodiscard]] std::int32_t operator()(int i, int j) const { return cells[index(i, j)]; }
+    [[nodiscard]] std::int32_t& operator()(int i, int j) { return cells[index(i, j)]; }
+    bool operator==(const TMask&) const = default;
+
+private:
+    [[nodiscard]] static std::size_t index(int i, int j) { return static_cast<std::size_t>((i - 1) * 3 + (j - 1)); }
+};
+
+// Cell values of the board.
+constexpr std::int32_t cellEmpty = 0;
+constexpr std::int32_t cellBlock = 1;   // wall or landed block
+constexpr std::int32_t cellRemoved = 2; // a full row while it is removed
+
+// Tiles of the sheet.
+constexpr int tileWall = 0;
+constexpr int tileBlock = 1;
+constexpr int tileRemoved = 2;
+constexpr int firstPieceTile = 4;
+
+class TDiamonds {
+public:
+    // A piece of `kind` (1..7) whose mask row 1, column 1 stands on board cell (col, row).
+    // Any other kind leaves the mask empty.
+    TDiamonds(int tile, int col, int row, int kind);
+
+    // Copies the mask of `kind` from the shape table; any other kind changes nothing.
+    void loadshape();
+    // The clockwise quarter turn of a mask about its centre cell.
+    [[nodiscard]] static TMask rotated(const TMask& mask);
+
+    TMask shape;
+    std::int32_t kind = 0;
+    std::int32_t col = 0;
+    std::int32_t row = 0;
+    std::int32_t tile = 0;
+    std::int32_t state = 0; // 1 while falling, 0 once landed or blocked at its spawn
+};
+
+class TDispGroup {
+public:
+    static constexpr int rowScore = 15;
+    static constexpr std::uint32_t startInterval = 500; // ms
+    static constexpr std::int32_t keyColor = 0xFF00FF;  // sheet pixels never copied in keyed drawing
+
+    // Builds a board over columns left-1..right and rows top-1..bottom of walls and playfield.
+    // The sheet is copied; the caller keeps it.
+    TDispGroup(const TBitmap& sheet, int left, int top, int right, int bottom);
+    ~TDispGroup();
+    TDispGroup(const TDispGroup&) = delete;
+    TDispGroup& operator=(const TDispGroup&) = delete;
+
+    // Painting. Nothing is drawn while `canvas` is unset.
+    void sheetchanged();
+    void drawtile(int tile, int col, int row, bool keyed);
+    void erasecell(int col, int row);
+    void eraserow(int row);
+    void paintrow(int tile, int row);
+    void drawwalls();
+    void drawgrid();
+    void drawcells(int tile);
+    void erasepiece();
+    void drawpiece();
+    void setgrid(bool on);
+
+    // Speed and running state are the drop timer's interval and enabled flag.
+    [[nodiscard]] std::uint32_t getinterval() const;
+    void setinterval(std::uint32_t ms);
+    [[nodiscard]] bool getrunning() const;
+    void setrunning(bool on);
+
+    // Rules.
+    void resetcells();
+    void newpiece();
+    void checkover();
+    void moveleft();
+    void moveright();
+    void movedown();
+    void rotate();
+    void landpiece();
+    void clearrows();
+    void restart();
+    void dokey(int key);
+    void ontick();
+
+    [[nodiscard]] bool iswall(int col, int row) const;
+
+    std::unique_ptr<TPicture> picture;
+    TCanvas* canvas = nullptr; // not owned
+    std::unique_ptr<TTimer> timer;
+    std::int32_t score = 0;
+    std::unique_ptr<TDiamonds> piece;
+    std::vector<std::vector<std::int32_t>> cells; // [row][column]
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    std::int32_t tilesize = 0;
+    std::int32_t tilecount = 0;
+    bool gridon = false;
+
+private:
+    [[nodiscard]] bool conflicts(std::int32_t maskCell, int col, int row) const;
+    [[nodiscard]] bool rowfull(int row) const;
+    void removerow(int row);
+    void drawgameover();
+};

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# One entry point for building, running and testing Kelvane on Debian 12.
+#   ./kelvane.sh run    install what is missing, build the release and launch the game
+#   ./kelvane.sh test   install what is missing, build with warnings as errors and run every test
+#   ./kelvane.sh deps   only install what is missing
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+# What building and playing needs: compiler, CMake, Qt 6, and fonts for the Chinese texts
+# with metric-compatible stand-ins for Arial and Verdana.
+run_packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
+    fonts-wqy-microhei fonts-liberation fonts-dejavu-core)
+# What the tests add: Google Benchmark, an X server and its tools for the end-to-end tests,
+# strace for the file-access test, and clang with its sanitizer and fuzzer runtimes.
+test_packages=(libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick strace
+    clang-14 libclang-rt-14-dev)
+
+missing_packages() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+    done
+}
+
+ensure_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    ((${#missing[@]})) || return 0
+    local line="apt-get install -y --no-install-recommends ${missing[*]}"
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "Kelvane needs packages that are not installed. As root, run:" >&2
+        echo "  apt-get update && $line" >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive $line
+}
+
+case "${1:-}" in
+run)
+    ensure_packages "${run_packages[@]}"
+    cmake --preset release
+    cmake --build --preset release
+    exec build/release/ui/kelvane
+    ;;
+test)
+    ensure_packages "${run_packages[@]}" "${test_packages[@]}"
+    cmake --preset ci
+    cmake --build --preset ci
+    ctest --preset ci
+    ;;
+deps)
+    ensure_packages "${run_packages[@]}" "${test_packages[@]}"
+    ;;
+*)
+    echo "usage: $0 run | test | deps" >&2
+    exit 2
+    ;;
+esac

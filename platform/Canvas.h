@@ -1,0 +1,105 @@
+#pragma once
+// A drawing surface over an image, with the handful of services the game draws with.
+// Coordinates are logical pixels; an image with a device pixel ratio of 2 shows each
+// logical pixel as a 2 x 2 block, while text is drawn at the full device resolution.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QImage;
+class QFont;
+
+// A colour as $00BBGGRR: red in the low byte.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+
+// A half-open rectangle: [Left, Right) x [Top, Bottom).
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    [[nodiscard]] int Width() const { return Right - Left; }
+    [[nodiscard]] int Height() const { return Bottom - Top; }
+    bool operator==(const TRect&) const = default;
+};
+
+struct TPen {
+    TColor Color = clBlack;
+};
+
+struct TFont {
+    std::string Name = "Arial";
+    int Size = 8; // points, at 96 pixels per inch
+    bool operator==(const TFont&) const = default;
+};
+
+class TCanvas {
+public:
+    // One pixel of the surface, read or written through Pixels(x, y).
+    class TPixel {
+    public:
+        TPixel(TCanvas& canvas, int x, int y) : canvas_(canvas), x_(x), y_(y) {}
+        operator TColor() const { return canvas_.pixel(x_, y_); }
+        TPixel& operator=(TColor colour) {
+            canvas_.setPixel(x_, y_, colour);
+            return *this;
+        }
+
+    private:
+        TCanvas& canvas_;
+        int x_;
+        int y_;
+    };
+
+    // The surface stays owned by the caller and must outlive the canvas.
+    explicit TCanvas(QImage& surface);
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    TPen Pen;
+    TFont Font;
+    // The brush is always solid white.
+    static constexpr TColor BrushColor = clWhite;
+    // Called once after the first change since the last call to Shown().
+    std::function<void()> OnChange;
+
+    void FillRect(const TRect& rect);
+    // Copies pixels unchanged; rectangles of different sizes are stretched pixel by pixel.
+    void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
+    [[nodiscard]] TPixel Pixels(int x, int y) { return {*this, x, y}; }
+    [[nodiscard]] TColor Pixels(int x, int y) const { return pixel(x, y); }
+    void MoveTo(int x, int y);
+    // Draws a one-pixel line in the pen colour that stops short of (x, y).
+    void LineTo(int x, int y);
+    [[nodiscard]] int TextWidth(const std::string& text) const;
+    // Black text in Font, top-left corner at (x, y), on an opaque brush-coloured box.
+    void TextOut(int x, int y, const std::string& text);
+
+    // Logical size of the surface, and device pixels per logical pixel.
+    [[nodiscard]] int Width() const;
+    [[nodiscard]] int Height() const;
+    [[nodiscard]] int Scale() const;
+    // The owner has shown the surface: the next change notifies again.
+    void Shown() { notified_ = false; }
+
+private:
+    friend class TPixel;
+    [[nodiscard]] TColor pixel(int x, int y) const;
+    void setPixel(int x, int y, TColor colour);
+    void fillDevice(const TRect& logical, TColor colour);
+    void changed();
+    [[nodiscard]] const QFont& qfont() const;
+
+    QImage& surface_;
+    int penX_ = 0;
+    int penY_ = 0;
+    bool notified_ = false;
+    mutable TFont cachedFor_;
+    mutable std::unique_ptr<QFont> cachedFont_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// An image control: shows its picture at its top-left corner, pixel for pixel.
+
+#include "Bitmap.h"
+
+#include <QWidget>
+
+class TImage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    // The picture bitmap's canvas. An empty picture is first made as large as the control,
+    // at the screen's pixel density; the canvas stays the same object when it is resized.
+    [[nodiscard]] TCanvas& Canvas();
+    [[nodiscard]] TPicture& Picture() { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] int deviceScale() const;
+
+    TPicture picture_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// A link label: an underlined caption that opens its address with the desktop's default
+// handler for web or mail addresses when clicked. It never goes through a command line.
+
+#include "Canvas.h"
+
+#include <QLabel>
+
+class TURLLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TURLLabel(QWidget* parent = nullptr);
+
+    // The address to open; when blank, the caption is opened instead.
+    [[nodiscard]] QString URL() const { return url_; }
+    void SetURL(const QString& url) { url_ = url; }
+    void SetColors(TColor text, TColor visited);
+    [[nodiscard]] bool Visited() const { return visited_; }
+    // Opens the address; true when the desktop took it.
+    bool Open();
+
+signals:
+    void opened(const QString& address);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void applyColor();
+
+    QString url_;
+    TColor textColor_ = 0x783C3C;
+    TColor visitedColor_ = 0x465F82;
+    bool visited_ = false;
+};

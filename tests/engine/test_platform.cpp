@@ -1,0 +1,253 @@
+// The drawing, bitmap, timer, random, text and key services the game is built on.
+#include "Bitmap.h"
+#include "KeyCodes.h"
+#include "Random.h"
+#include "Text.h"
+#include "Timer.h"
+
+#include <QtTest>
+
+namespace {
+
+QImage whiteSurface(int w, int h, int scale = 1) {
+    QImage image(w * scale, h * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pixelsAreBgrValues() {
+        QImage image = whiteSurface(4, 4);
+        TCanvas canvas(image);
+        canvas.Pixels(1, 2) = 0x00332211; // blue 33, green 22, red 11
+        QCOMPARE(image.pixel(1, 2), qRgb(0x11, 0x22, 0x33));
+        QCOMPARE(TColor(canvas.Pixels(1, 2)), TColor(0x332211));
+        // Outside the surface: nothing written, black read.
+        canvas.Pixels(-1, 0) = 0x123456;
+        canvas.Pixels(4, 4) = 0x123456;
+        QCOMPARE(TColor(canvas.Pixels(4, 0)), clBlack);
+    }
+
+    void fillRectIsHalfOpenAndWhite() {
+        QImage image(6, 6, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        TCanvas canvas(image);
+        canvas.FillRect({1, 1, 3, 4});
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool inside = x >= 1 && x < 3 && y >= 1 && y < 4;
+                QCOMPARE(canvas.Pixels(x, y) == clWhite, inside);
+            }
+        canvas.FillRect({-5, -5, 100, 100}); // clipped, not a crash
+        QCOMPARE(TColor(canvas.Pixels(5, 5)), clWhite);
+    }
+
+    void lineStopsShortOfItsEnd() {
+        QImage image = whiteSurface(10, 10);
+        TCanvas canvas(image);
+        QCOMPARE(canvas.Pen.Color, clBlack);
+        canvas.Pen.Color = 0x0000FF;
+        canvas.MoveTo(2, 5);
+        canvas.LineTo(7, 5);
+        for (int x = 0; x < 10; ++x)
+            QCOMPARE(canvas.Pixels(x, 5) == TColor(0x0000FF), x >= 2 && x < 7);
+        canvas.LineTo(7, 1); // from the pen's new place, upwards
+        for (int y = 0; y < 10; ++y)
+            QCOMPARE(canvas.Pixels(7, y) == TColor(0x0000FF), y > 1 && y <= 5);
+    }
+
+    void copyRectCopiesUnchangedAndClips() {
+        QImage from = whiteSurface(8, 8);
+        TCanvas source(from);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                source.Pixels(x, y) = TColor(x * 30 + y);
+        QImage to = whiteSurface(8, 8);
+        TCanvas dest(to);
+        dest.CopyRect({4, 4, 8, 8}, source, {2, 3, 6, 7});
+        QCOMPARE(TColor(dest.Pixels(4, 4)), TColor(2 * 30 + 3));
+        QCOMPARE(TColor(dest.Pixels(7, 7)), TColor(5 * 30 + 6));
+        QCOMPARE(TColor(dest.Pixels(3, 4)), clWhite);
+        dest.CopyRect({-1, -1, 3, 3}, source, {5, 5, 9, 9}); // clipped on both sides
+        QCOMPARE(TColor(dest.Pixels(0, 0)), TColor(6 * 30 + 6));
+        QCOMPARE(TColor(dest.Pixels(1, 1)), TColor(7 * 30 + 7));
+        QCOMPARE(TColor(dest.Pixels(2, 2)), clWhite); // source (8, 8) does not exist
+    }
+
+    void textIsOpaqueAndMeasured() {
+        QImage image(200, 40, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        TCanvas canvas(image);
+        const std::string text = "得分:15";
+        const int w = canvas.TextWidth(text);
+        QVERIFY(w > canvas.TextWidth("得分:1"));
+        canvas.TextOut(10, 5, text);
+        QCOMPARE(TColor(canvas.Pixels(10, 5)), clWhite); // the box behind the text is white
+        QCOMPARE(TColor(canvas.Pixels(9, 5)), clBlack);  // and starts at x
+        QCOMPARE(TColor(canvas.Pixels(10 + w, 5)), clBlack);
+        int dark = 0;
+        for (int y = 5; y < 25; ++y)
+            for (int x = 10; x < 10 + w; ++x)
+                dark += canvas.Pixels(x, y) == clBlack;
+        QVERIFY(dark > 20); // glyphs, not empty boxes of white
+        canvas.Font.Size = 20;
+        QVERIFY(canvas.TextWidth(text) > w);
+    }
+
+    void doubleDensityShowsEachPixelAsABlock() {
+        QImage image = whiteSurface(8, 8, 2);
+        TCanvas canvas(image);
+        QCOMPARE(canvas.Width(), 8);
+        QCOMPARE(canvas.Scale(), 2);
+        canvas.Pixels(3, 1) = 0x0000FF;
+        for (int y = 2; y < 4; ++y)
+            for (int x = 6; x < 8; ++x)
+                QCOMPARE(image.pixel(x, y), qRgb(0xFF, 0, 0));
+        QCOMPARE(image.pixel(5, 2), qRgb(0xFF, 0xFF, 0xFF));
+        QImage sheet = whiteSurface(2, 2);
+        TCanvas one(sheet);
+        one.Pixels(1, 1) = 0x00FF00;
+        canvas.CopyRect({0, 0, 2, 2}, one, {0, 0, 2, 2});
+        QCOMPARE(image.pixel(2, 2), qRgb(0, 0xFF, 0));
+        QCOMPARE(image.pixel(3, 3), qRgb(0, 0xFF, 0));
+        QCOMPARE(image.pixel(1, 1), qRgb(0xFF, 0xFF, 0xFF));
+    }
+
+    void bitmapResourceAndResize() {
+        TBitmap bitmap;
+        QVERIFY(bitmap.LoadFromResourceID(101));
+        QCOMPARE(bitmap.Width(), 64);
+        QCOMPARE(bitmap.Height(), 64);
+        QVERIFY(!TBitmap().LoadFromResourceID(102));
+        TCanvas* canvas = &bitmap.Canvas();
+        const TColor corner = bitmap.Canvas().Pixels(3, 3);
+        bitmap.SetWidth(100);
+        bitmap.SetHeight(80);
+        QCOMPARE(&bitmap.Canvas(), canvas); // the same canvas after a resize
+        QCOMPARE(bitmap.Width(), 100);
+        QCOMPARE(TColor(bitmap.Canvas().Pixels(3, 3)), corner);
+        QCOMPARE(TColor(bitmap.Canvas().Pixels(90, 70)), clWhite);
+    }
+
+    void pictureNotifiesEveryChange() {
+        TBitmap sheet;
+        QVERIFY(sheet.LoadFromResourceID(101));
+        TPicture picture;
+        int changes = 0;
+        picture.OnChange = [&] { ++changes; };
+        picture.Assign(sheet);
+        QCOMPARE(changes, 1);
+        QCOMPARE(picture.Bitmap().Width(), 64);
+        sheet.Canvas().Pixels(0, 0) = 0x123456; // a copy: the source may change freely
+        QVERIFY(picture.Bitmap().Canvas().Pixels(0, 0) != TColor(0x123456));
+        picture.Bitmap().SetSize(32, 32);
+        QCOMPARE(changes, 2);
+    }
+
+    void timerTicksOnlyWhenEnabledWithIntervalAndHandler() {
+        TTimer timer;
+        QVERIFY(!timer.Active()); // no handler yet
+        int ticks = 0;
+        timer.SetOnTimer([&] { ++ticks; });
+        QVERIFY(timer.Active());
+        timer.SetInterval(0);
+        QVERIFY(!timer.Active());
+        timer.SetInterval(5);
+        QVERIFY(timer.Active());
+        timer.SetEnabled(false);
+        QVERIFY(!timer.Active());
+        timer.SetEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 2000); // ticks come through the event loop
+        timer.SetInterval(0xFFFFFFFFu);
+        QCOMPARE(timer.Interval(), TTimer::MaxInterval);
+    }
+
+    void timerRestartsOnlyOnNewValues() {
+        TTimer timer;
+        int ticks = 0;
+        timer.SetOnTimer([&] { ++ticks; });
+        timer.SetInterval(300);
+        // Writing the same interval again and again must not keep pushing the tick away.
+        QElapsedTimer clock;
+        clock.start();
+        while (ticks == 0 && clock.elapsed() < 3000) {
+            timer.SetInterval(300);
+            timer.SetEnabled(true);
+            QTest::qWait(20);
+        }
+        QVERIFY(ticks > 0);
+        // A new value restarts the count: changing it every 20 ms keeps the tick away.
+        ticks = 0;
+        for (int k = 0; k < 20; ++k) {
+            timer.SetInterval(k % 2 ? 300 : 301);
+            QTest::qWait(20);
+        }
+        QCOMPARE(ticks, 0);
+    }
+
+    void randomIsRepeatableAndInRange() {
+        FixRandomize(7);
+        Randomize();
+        std::vector<int> first;
+        for (int k = 0; k < 1000; ++k)
+            first.push_back(Random(7));
+        Randomize();
+        for (int k = 0; k < 1000; ++k)
+            QCOMPARE(Random(7), first[static_cast<std::size_t>(k)]);
+        std::array<int, 7> seen{};
+        for (int v : first) {
+            QVERIFY(v >= 0 && v < 7);
+            ++seen[static_cast<std::size_t>(v)];
+        }
+        for (int count : seen)
+            QVERIFY(count > 100); // every value comes, roughly evenly
+        QCOMPARE(Random(0), 0);
+        QCOMPARE(Random(-5), 0);
+        FixRandomize(std::nullopt);
+    }
+
+    void text() {
+        QCOMPARE(Format("得分:%d", 0), std::string("得分:0"));
+        QCOMPARE(Format("得分:%d", -45), std::string("得分:-45"));
+        QCOMPARE(Format("none", 3), std::string("none"));
+        QCOMPARE(StringReplace("a $V$ b $v$", "$V$", "2.9"), QString("a 2.9 b 2.9"));
+        QCOMPARE(StringReplace("plain", "$V$", "2.9"), QString("plain"));
+        QCOMPARE(StringReplace("plain", "", "2.9"), QString("plain"));
+    }
+
+    void keyCodes_data() {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("code");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 13;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 13;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 32;
+        QTest::newRow("Left") << int(Qt::Key_Left) << 37;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 38;
+        QTest::newRow("Right") << int(Qt::Key_Right) << 39;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 40;
+        QTest::newRow("letter") << int(Qt::Key_Q) << int('Q');
+        QTest::newRow("digit") << int(Qt::Key_5) << int('5');
+        QTest::newRow("F1") << int(Qt::Key_F1) << 112;
+        // Characters whose Qt codes equal the game's keys must not pass for them.
+        QTest::newRow("percent") << int(Qt::Key_Percent) << 0;
+        QTest::newRow("ampersand") << int(Qt::Key_Ampersand) << 0;
+        QTest::newRow("apostrophe") << int(Qt::Key_Apostrophe) << 0;
+        QTest::newRow("paren") << int(Qt::Key_ParenLeft) << 0;
+        QTest::newRow("carriage return char") << 13 << 0;
+        QTest::newRow("unknown") << int(Qt::Key_unknown) << 0;
+    }
+    void keyCodes() {
+        QFETCH(int, qtKey);
+        QFETCH(int, code);
+        QCOMPARE(VirtualKeyFromQt(qtKey), code);
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "test_platform.moc"
