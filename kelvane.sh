@@ -2,6 +2,7 @@
 # One entry point for building, running and testing Kelvane on Debian 12.
 #   ./kelvane.sh run    install what is missing, build the release and launch the game
 #   ./kelvane.sh test   install what is missing, build with warnings as errors and run every test
+#   ./kelvane.sh sanitize  the same test suite built with the address, undefined-behaviour and leak sanitizers
 #   ./kelvane.sh deps   only install what is missing
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -50,11 +51,17 @@ test)
     cmake --build --preset ci
     ctest --preset ci
     ;;
+sanitize)
+    ensure_packages "${run_packages[@]}" "${test_packages[@]}"
+    cmake --preset asan
+    cmake --build --preset asan
+    ctest --preset asan
+    ;;
 deps)
     ensure_packages "${run_packages[@]}" "${test_packages[@]}"
     ;;
 *)
-    echo "usage: $0 run | test | deps" >&2
+    echo "usage: $0 run | test | sanitize | deps" >&2
     exit 2
     ;;
 esac
