@@ -1,0 +1,248 @@
+#include "UFormMain.h"
+
+#include "Bitmap.h"
+#include "ImageControl.h"
+#include "KelvaneAddresses.h"
+#include "KeyCodes.h"
+#include "Timer.h"
+#include "UPub_Version.h"
+#include "Udiamonds.h"
+#include "UnitFormAbout.h"
+#include "ui_UFormMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The board every game is played on: walls in columns 0 and 15 and in rows 1 and 20.
+constexpr int boardLeft = 1;
+constexpr int boardTop = 2;
+constexpr int boardRight = 15;
+constexpr int boardBottom = 20;
+
+// The speed commands change the drop interval by this much, in milliseconds.
+constexpr std::int64_t speedStep = 100;
+constexpr std::int64_t fastestInterval = 1;
+
+constexpr int windowFontPixels = 12;
+
+// Shift, Control, Alt and the like mean nothing to the game; they are left to the window,
+// so that Alt still opens the menu bar.
+[[nodiscard]] bool isModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
+           key == Qt::Key_Meta;
+}
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>()) {
+    ui->setupUi(this);
+    applyLook();
+    nameSeparators();
+    connectMenu();
+    // The window always takes exactly the size its contents ask for, so the image keeps the
+    // size it is given whatever the frame, menu and status bar measure on this system.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    centreOnScreen();
+    qApp->installEventFilter(this);
+}
+
+TFormMain::~TFormMain() {
+    qApp->removeEventFilter(this);
+    board.reset();
+}
+
+TImage& TFormMain::Image1() const {
+    return *ui->Image1;
+}
+
+void TFormMain::applyLook() {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QPalette look = palette();
+    look.setColor(QPalette::Window, look.color(QPalette::Button));
+    setPalette(look);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(windowFontPixels);
+    setFont(arial);
+    ui->StatusBar1->setSizeGripEnabled(false);
+}
+
+void TFormMain::nameSeparators() {
+    // Designer leaves separators unnamed; give them their menu item names.
+    const auto nameFirstSeparator = [](QMenu* menu, const QString& name) {
+        for (QAction* action : menu->actions())
+            if (action->isSeparator()) {
+                action->setObjectName(name);
+                return;
+            }
+    };
+    nameFirstSeparator(ui->N1, QStringLiteral("N3"));
+    nameFirstSeparator(ui->N5, QStringLiteral("N6"));
+}
+
+void TFormMain::connectMenu() {
+    const auto bind = [this](QAction* action, void (TFormMain::*handler)()) {
+        connect(action, &QAction::triggered, this, handler);
+    };
+    bind(ui->N2, &TFormMain::N2Click);
+    bind(ui->N13, &TFormMain::N13Click);
+    bind(ui->N21, &TFormMain::N21Click);
+    bind(ui->N10, &TFormMain::N10Click);
+    bind(ui->N11, &TFormMain::N11Click);
+    bind(ui->N12, &TFormMain::N12Click);
+    bind(ui->N14, &TFormMain::N14Click);
+    bind(ui->N9, &TFormMain::N9Click);
+    bind(ui->N7, &TFormMain::N7Click);
+}
+
+void TFormMain::centreOnScreen() {
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+}
+
+void TFormMain::fitToImage(QSize imageSize) {
+    ui->Image1->setFixedSize(imageSize);
+    // The fixed-size constraint resizes the window at once to fit the new image.
+    layout()->activate();
+}
+
+// ---- Games ----
+
+void TFormMain::gamestart() {
+    board.reset();
+    TBitmap sheet; // released on every path
+    if (!sheet.LoadFromResourceID(sheetResource)) {
+        QMessageBox::critical(this, windowTitle(),
+                              QStringLiteral("无法载入图块位图(资源 %1)，游戏不能开始。").arg(sheetResource));
+        return;
+    }
+    board = std::make_unique<TDispGroup>(sheet, boardLeft, boardTop, boardRight, boardBottom);
+    board->canvas = &ui->Image1->Canvas();
+    started = true;
+    init();
+}
+
+void TFormMain::init() {
+    const int width = (board->right + board->left) * board->tilesize;
+    const int height = (board->bottom + 1) * board->tilesize;
+    fitToImage(QSize(width, height));
+    ui->Image1->Picture().Bitmap().SetSize(width, height);
+    TCanvas& canvas = ui->Image1->Canvas();
+    canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
+    board->drawwalls();
+    board->drawcells(tileBlock);
+    board->drawpiece();
+    board->setrunning(true);
+}
+
+void TFormMain::progexit() {
+    board.reset();
+    close();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    // The close box ends the game the same way Exit does.
+    board.reset();
+    QMainWindow::closeEvent(event);
+}
+
+// ---- Menu commands ----
+
+void TFormMain::N2Click() {
+    gamestart();
+}
+
+void TFormMain::N13Click() {
+    if (playing())
+        board->restart();
+}
+
+void TFormMain::N21Click() {
+    if (playing())
+        board->setrunning(!board->getrunning());
+}
+
+void TFormMain::N10Click() {
+    if (!playing())
+        return;
+    // Slower, up to the longest interval the timer keeps.
+    const std::int64_t slower = std::int64_t{board->getinterval()} + speedStep;
+    board->setinterval(static_cast<std::uint32_t>(std::min<std::int64_t>(slower, TTimer::MaxInterval)));
+}
+
+void TFormMain::N11Click() {
+    if (!playing())
+        return;
+    // Faster, but never so fast that the timer stops: the floor is 1 ms.
+    const std::int64_t faster = std::int64_t{board->getinterval()} - speedStep;
+    board->setinterval(static_cast<std::uint32_t>(std::max(faster, fastestInterval)));
+}
+
+void TFormMain::N12Click() {
+    if (playing())
+        board->setinterval(TDispGroup::startInterval);
+}
+
+void TFormMain::N14Click() {
+    if (playing())
+        board->setgrid(!board->gridon);
+}
+
+void TFormMain::N9Click() {
+    auto box = std::make_unique<TFormAbout>(this);
+    FormAbout = box.get();
+    QLabel& version = box->Label2();
+    version.setText(ReplaceVersion(version.text(), QString::fromUtf8(kelvaneVersion)));
+    box->exec();
+    FormAbout = nullptr;
+}
+
+void TFormMain::N7Click() {
+    progexit();
+}
+
+// ---- Keys ----
+
+void TFormMain::FormKeyDown(int key) {
+    if (!playing())
+        return;
+    const int vk = VirtualKeyFromQt(key);
+    if (vk == vkReturn)
+        board->setrunning(!board->getrunning());
+    else
+        board->dokey(vk);
+}
+
+bool TFormMain::routesKeysOf(QObject* watched) const {
+    const auto* target = qobject_cast<const QWidget*>(watched);
+    if (target == nullptr || (target != this && !isAncestorOf(target)))
+        return false;
+    // A modal box open over the window takes the keys itself.
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this)
+        return false;
+    // While the menu bar is being worked with the keyboard, it keeps its keys.
+    return !(target == ui->MainMenu1 && ui->MainMenu1->activeAction() != nullptr);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // Every key pressed in the window reaches the game once, whichever child has the focus,
+    // and goes no further. Auto-repeated presses count as presses.
+    if (event->type() == QEvent::KeyPress && routesKeysOf(watched)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (!isModifierKey(key)) {
+            FormKeyDown(key);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,88 @@
+#include "UnitFormAbout.h"
+
+#include "KelvaneAddresses.h"
+#include "URLLabel.h"
+
+#include <QScreen>
+
+// The generated form names its parameter after the form, as the global pointer is named.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#endif
+#include "ui_UnitFormAbout.h"
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+TFormAbout* FormAbout = nullptr;
+
+namespace {
+
+constexpr int boxFontPixels = 12;
+constexpr int titleFontPixels = 13;
+constexpr int linkFontPixels = 11;
+constexpr TColor linkColour = 0x783C3C;
+constexpr TColor visitedLinkColour = 0x465F82;
+
+[[nodiscard]] QFont pixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void makeLink(TURLLabel& label, const QString& caption, const QString& url) {
+    QFont font = pixelFont(QStringLiteral("Verdana"), linkFontPixels);
+    font.setUnderline(true);
+    label.setFont(font);
+    label.SetColors(linkColour, visitedLinkColour);
+    label.setText(caption);
+    label.SetURL(url);
+}
+
+} // namespace
+
+TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFormAbout>()) {
+    ui->setupUi(this);
+    applyLook();
+    setUpLinks();
+    connect(ui->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
+    ui->Button1->setFocus();
+    centreOnScreen();
+}
+
+TFormAbout::~TFormAbout() = default;
+
+QLabel& TFormAbout::Label2() const {
+    return *ui->Label2;
+}
+
+void TFormAbout::Button1Click() {
+    close();
+}
+
+void TFormAbout::applyLook() {
+    // A close button only: no minimize, maximize or context help.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    QPalette look = palette();
+    look.setColor(QPalette::Window, look.color(QPalette::Button));
+    setPalette(look);
+    setFont(pixelFont(QStringLiteral("Arial"), boxFontPixels));
+    QFont title = pixelFont(QStringLiteral("Arial"), titleFontPixels);
+    title.setBold(true);
+    ui->Label1->setFont(title);
+}
+
+void TFormAbout::setUpLinks() {
+    const QString homePage = QString::fromUtf8(kelvaneHomePage);
+    const QString mail = QString::fromUtf8(kelvaneMailAddress);
+    makeLink(*ui->RzURLLabel4, homePage, homePage);
+    makeLink(*ui->RzURLLabel1, mail, QStringLiteral("mailto:") + mail);
+}
+
+void TFormAbout::centreOnScreen() {
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The About box: title, version, home-page and mail links, and the keyboard help.
+
+#include <QDialog>
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class TFormAbout;
+}
+
+class TFormAbout : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormAbout(QWidget* owner = nullptr);
+    ~TFormAbout() override;
+
+    // The version caption, "(Ver $V$)" until its owner fills in the version.
+    [[nodiscard]] QLabel& Label2() const;
+
+    void Button1Click();
+
+private:
+    void applyLook();
+    void setUpLinks();
+    void centreOnScreen();
+
+    std::unique_ptr<Ui::TFormAbout> ui;
+};
+
+// The About box while it is open; null at all other times. Not owned.
+extern TFormAbout* FormAbout;
