@@ -112,7 +112,11 @@ void TFormMain::centreOnScreen() {
 
 void TFormMain::fitToImage(QSize imageSize) {
     ui->Image1->setFixedSize(imageSize);
-    // The fixed-size constraint resizes the window at once to fit the new image.
+    // Settle the layouts from the image outwards now, not at the next turn of the event loop,
+    // so that the window has its final size when this returns. The fixed-size constraint makes
+    // the window exactly as large as its contents ask.
+    ui->Panel1Layout->activate();
+    ui->ClientLayout->activate();
     layout()->activate();
 }
 

@@ -1,0 +1,69 @@
+#include "WindowFixture.h"
+
+#include "Bitmap.h"
+#include "ImageControl.h"
+#include "Random.h"
+#include "Udiamonds.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QtTest>
+
+WindowFixture::WindowFixture(std::uint32_t seed) {
+    FixRandomize(seed);
+    form_ = std::make_unique<TFormMain>();
+    form_->show();
+    if (!QTest::qWaitForWindowExposed(form_.get()))
+        qFatal("the main window never showed");
+}
+
+WindowFixture::~WindowFixture() {
+    form_.reset();
+    FixRandomize(std::nullopt);
+}
+
+QAction* WindowFixture::action(const char* name) const {
+    return form_->findChild<QAction*>(name);
+}
+
+void WindowFixture::trigger(const char* name) {
+    QAction* item = action(name);
+    if (item == nullptr)
+        qFatal("no menu item %s", name);
+    item->trigger();
+}
+
+void WindowFixture::endGame() {
+    TDispGroup& game = board();
+    for (int r = game.top; r < game.top + 3; ++r)
+        for (int c = game.left; c < game.right; ++c)
+            game.cells[r][c] = cellBlock;
+    game.newpiece();
+}
+
+TColor WindowFixture::pixel(int x, int y) {
+    return form_->Image1().Canvas().Pixels(x, y);
+}
+
+TColor WindowFixture::tileColour(int tile) {
+    TBitmap sheet;
+    if (!sheet.LoadFromResourceID(TFormMain::tileSheetResource))
+        qFatal("tile sheet missing");
+    return sheet.Canvas().Pixels(tile % 4 * 16 + 8, tile / 4 * 16 + 8);
+}
+
+void whileModal(std::function<void(QWidget& modal)> inside, bool closeAfter) {
+    QTimer::singleShot(0, [inside = std::move(inside), closeAfter] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            qWarning("no modal window is open");
+            return;
+        }
+        inside(*modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal);
+            closeAfter && dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    });
+}

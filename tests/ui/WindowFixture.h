@@ -1,0 +1,46 @@
+#pragma once
+// The main window as the program shows it, with a fixed random seed, and helpers that drive
+// it by its designer names and read back what the image shows.
+
+#include "Canvas.h"
+#include "UFormMain.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class TDispGroup;
+
+class WindowFixture {
+public:
+    explicit WindowFixture(std::uint32_t seed = 1);
+    ~WindowFixture();
+    WindowFixture(const WindowFixture&) = delete;
+    WindowFixture& operator=(const WindowFixture&) = delete;
+
+    TFormMain& form() { return *form_; }
+    TFormMain* operator->() { return form_.get(); }
+    TDispGroup& board() { return *form_->board; }
+
+    // The menu item of that designer name (null when there is none).
+    [[nodiscard]] QAction* action(const char* name) const;
+    // Triggers the menu item as a click on it would.
+    void trigger(const char* name);
+    void start() { trigger("N2"); }
+    // Fills the top three playfield rows and spawns a piece into them: the game is over.
+    void endGame();
+
+    // What the image shows: one pixel, and the centre pixel of a cell.
+    [[nodiscard]] TColor pixel(int x, int y);
+    [[nodiscard]] TColor screenAt(int col, int row) { return pixel(col * 16 + 8, row * 16 + 8); }
+    // The centre colour of a tile of the sheet.
+    [[nodiscard]] static TColor tileColour(int tile);
+
+private:
+    std::unique_ptr<TFormMain> form_;
+};
+
+// Runs `inside` from within the next modal loop. With `closeAfter`, the modal window is then
+// rejected unless `inside` closed it; without, closing it is left to `inside`.
+void whileModal(std::function<void(QWidget& modal)> inside, bool closeAfter = true);
