@@ -1,0 +1,99 @@
+#include "ScreenScan.h"
+
+namespace {
+
+constexpr int inkGreyLimit = 128;
+
+} // namespace
+
+bool isInk(QRgb pixel) {
+    return qGray(pixel) < inkGreyLimit;
+}
+
+int inkCount(const QImage& screen, const QRect& area) {
+    const QRect inside = area & screen.rect();
+    int count = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            count += isInk(screen.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+QList<Run> inkRuns(const QImage& screen, const QRect& area, Qt::Orientation orientation, int maxGap) {
+    const QRect inside = area & screen.rect();
+    const bool rows = orientation == Qt::Vertical;
+    const int first = rows ? inside.top() : inside.left();
+    const int last = rows ? inside.bottom() : inside.right();
+    QList<Run> runs;
+    for (int line = first; line <= last; ++line) {
+        const QRect strip = rows ? QRect(inside.left(), line, inside.width(), 1)
+                                 : QRect(line, inside.top(), 1, inside.height());
+        if (inkCount(screen, strip) == 0) {
+            continue;
+        }
+        if (!runs.isEmpty() && line - runs.last().end <= maxGap) {
+            runs.last().end = line + 1;
+        } else {
+            runs.append({line, line + 1});
+        }
+    }
+    return runs;
+}
+
+QList<QRect> firstLineOfText(const QImage& screen, const QRect& area, int minHeight, int maxGap) {
+    for (const Run& band : inkRuns(screen, area, Qt::Vertical, 2)) {
+        if (band.length() < minHeight) {
+            continue;
+        }
+        const QRect line(area.left(), band.begin, area.width(), band.length());
+        QList<QRect> blocks;
+        for (const Run& columns : inkRuns(screen, line, Qt::Horizontal, maxGap)) {
+            blocks.append(QRect(columns.begin, band.begin, columns.length(), band.length()));
+        }
+        return blocks;
+    }
+    return {};
+}
+
+QList<QRect> textLines(const QImage& screen, const QRect& area, int minHeight, int maxGap) {
+    QList<QRect> lines;
+    for (const Run& band : inkRuns(screen, area, Qt::Vertical, maxGap)) {
+        if (band.length() < minHeight) {
+            continue;
+        }
+        const QList<Run> columns =
+            inkRuns(screen, QRect(area.left(), band.begin, area.width(), band.length()), Qt::Horizontal,
+                    area.width());
+        lines.append(QRect(columns.first().begin, band.begin, columns.last().end - columns.first().begin,
+                           band.length()));
+    }
+    return lines;
+}
+
+bool matchesAt(const QImage& screen, QPoint at, const QImage& pattern) {
+    if (!screen.rect().contains(QRect(at, pattern.size()))) {
+        return false;
+    }
+    for (int y = 0; y < pattern.height(); ++y) {
+        for (int x = 0; x < pattern.width(); ++x) {
+            if ((screen.pixel(at.x() + x, at.y() + y) & RGB_MASK) != (pattern.pixel(x, y) & RGB_MASK)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<QPoint> findPattern(const QImage& screen, const QImage& pattern, const QRect& area) {
+    const QRect inside = area & screen.rect();
+    for (int y = inside.top(); y + pattern.height() - 1 <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x + pattern.width() - 1 <= inside.right(); ++x) {
+            if (matchesAt(screen, {x, y}, pattern)) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}

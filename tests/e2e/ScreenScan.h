@@ -1,0 +1,41 @@
+#pragma once
+// Reading a screenshot without knowing the toolkit's metrics: exact matches of a known square
+// of pixels, and runs of dark "ink" pixels that show where text was rendered.
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <optional>
+
+// A half-open run of rows or columns [begin, end).
+struct Run {
+    int begin = 0;
+    int end = 0;
+    [[nodiscard]] int length() const { return end - begin; }
+    [[nodiscard]] int middle() const { return (begin + end) / 2; }
+};
+
+// Text pixels: clearly darker than any face, bevel or highlight colour of a light theme.
+[[nodiscard]] bool isInk(QRgb pixel);
+[[nodiscard]] int inkCount(const QImage& screen, const QRect& area);
+
+// The runs of rows (Qt::Vertical) or columns (Qt::Horizontal) of `area` that hold ink; runs
+// separated by at most `maxGap` ink-free lines are merged into one.
+[[nodiscard]] QList<Run> inkRuns(const QImage& screen, const QRect& area, Qt::Orientation orientation,
+                                 int maxGap);
+
+// The bounding boxes of text blocks in `area`: horizontal bands of ink at least `minHeight`
+// high, and within the first such band, clusters of ink columns separated by more than
+// `maxGap` blank columns. Empty when `area` has no such band.
+[[nodiscard]] QList<QRect> firstLineOfText(const QImage& screen, const QRect& area, int minHeight,
+                                           int maxGap);
+
+// The ink bounding box of each line of text in `area`: bands of ink rows at least `minHeight`
+// high, where gaps of at most `maxGap` blank rows stay inside one line.
+[[nodiscard]] QList<QRect> textLines(const QImage& screen, const QRect& area, int minHeight, int maxGap);
+
+// True when the square of `pattern`'s size at `at` on `screen` equals `pattern` exactly.
+[[nodiscard]] bool matchesAt(const QImage& screen, QPoint at, const QImage& pattern);
+// The first exact match of `pattern` inside `area`, scanning rows top to bottom, each left to right.
+[[nodiscard]] std::optional<QPoint> findPattern(const QImage& screen, const QImage& pattern,
+                                                const QRect& area);
