@@ -1,0 +1,226 @@
+// The About box: its version text, its look, and how it sits modally over a running game.
+
+#include "ImageControl.h"
+#include "UPub_Version.h"
+#include "URLLabel.h"
+#include "Udiamonds.h"
+#include "UnitFormAbout.h"
+#include "WindowFixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Polls from inside the modal loop until `done` holds or `limitMs` has passed, then closes
+// the box. Only the box's own loop runs meanwhile.
+void pollInsideBox(QWidget& box, std::function<bool()> done, bool& succeeded) {
+    constexpr int pollMs = 10;
+    constexpr qint64 limitMs = 5000;
+    auto* poll = new QTimer(&box);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, &box, [&box, poll, clock, done = std::move(done), &succeeded] {
+        succeeded = done();
+        if (succeeded || clock.elapsed() > limitMs) {
+            poll->stop();
+            box.close();
+        }
+    });
+    poll->start(pollMs);
+}
+
+} // namespace
+
+class TestAboutBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replaceVersion_data();
+    void replaceVersion();
+    void showsTheVersionEveryTime();
+    void childBounds_data();
+    void childBounds();
+    void look();
+    void gameKeepsFallingBehindTheBox();
+    void keysGoToTheBox();
+    void manyOpenings();
+};
+
+void TestAboutBox::replaceVersion_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("caption") << "(Ver $V$)"
+                             << "(Ver 2.9)";
+    QTest::newRow("no token") << "Kelvane(简洁版)"
+                              << "Kelvane(简洁版)";
+    QTest::newRow("both cases") << "$V$ and $v$"
+                                << "2.9 and 2.9";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("broken token") << "$V and V$"
+                                  << "$V and V$";
+}
+
+void TestAboutBox::replaceVersion() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(ReplaceVersion(text, QStringLiteral("2.9")), expected);
+}
+
+void TestAboutBox::showsTheVersionEveryTime() {
+    WindowFixture w;
+    for (int opening = 0; opening < 2; ++opening) {
+        QString version;
+        QString title;
+        whileModal([&](QWidget& modal) {
+            QCOMPARE(&modal, static_cast<QWidget*>(FormAbout));
+            QCOMPARE(modal.parentWidget(), &w.form());
+            version = FormAbout->Label2().text();
+            title = FormAbout->windowTitle();
+            modal.findChild<QPushButton*>("Button1")->click();
+        });
+        w.trigger("N9");
+        QCOMPARE(version, QStringLiteral("(Ver 2.9)"));
+        QCOMPARE(title, QStringLiteral("关于"));
+        QVERIFY(FormAbout == nullptr);
+        QVERIFY(w->findChildren<TFormAbout*>().isEmpty());
+    }
+}
+
+void TestAboutBox::childBounds_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("bounds");
+    QTest::newRow("Image1") << "Image1" << QRect(136, 8, 32, 32);
+    QTest::newRow("Label1") << "Label1" << QRect(72, 50, 144, 16);
+    QTest::newRow("Label2") << "Label2" << QRect(127, 70, 50, 15);
+    QTest::newRow("Label5") << "Label5" << QRect(69, 90, 27, 15);
+    QTest::newRow("RzURLLabel4") << "RzURLLabel4" << QRect(101, 89, 147, 13);
+    QTest::newRow("Label6") << "Label6" << QRect(8, 114, 88, 13);
+    QTest::newRow("RzURLLabel1") << "RzURLLabel1" << QRect(100, 113, 119, 13);
+    QTest::newRow("Memo1") << "Memo1" << QRect(51, 136, 246, 72);
+    QTest::newRow("Memo2") << "Memo2" << QRect(51, 136, 246, 72);
+    QTest::newRow("Button1") << "Button1" << QRect(240, 216, 75, 25);
+}
+
+void TestAboutBox::childBounds() {
+    QFETCH(QString, name);
+    QFETCH(QRect, bounds);
+    TFormAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const auto* child = box.findChild<QWidget*>(name);
+    QVERIFY(child);
+    QCOMPARE(child->geometry(), bounds);
+    QCOMPARE(child->isVisible(), name != "Memo2");
+}
+
+void TestAboutBox::look() {
+    TFormAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.size(), QSize(319, 245));
+    QCOMPARE(box.minimumSize(), box.maximumSize());
+    const Qt::WindowFlags flags = box.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+    QCOMPARE(box.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(box.font().pixelSize(), 12);
+    const auto* title = box.findChild<QLabel*>("Label1");
+    QCOMPARE(title->font().pixelSize(), 13);
+    QVERIFY(title->font().bold());
+    QCOMPARE(box.findChild<QLabel*>("Label5")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(box.findChild<QLabel*>("Label6")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QVERIFY(!box.findChild<QLabel*>("Image1")->pixmap().isNull());
+    QCOMPARE(box.findChild<QLabel*>("Image1")->pixmap().size(), QSize(32, 32));
+    for (const char* name : {"RzURLLabel4", "RzURLLabel1"}) {
+        const auto* link = box.findChild<TURLLabel*>(name);
+        QVERIFY(link);
+        QCOMPARE(link->font().family(), QStringLiteral("Verdana"));
+        QCOMPARE(link->font().pixelSize(), 11);
+        QVERIFY(link->font().underline());
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0x3C, 0x3C, 0x78));
+        QVERIFY(!link->autoFillBackground());
+    }
+    const auto* home = box.findChild<TURLLabel*>("RzURLLabel4");
+    QVERIFY(home->text().startsWith("http"));
+    QCOMPARE(home->URL(), home->text());
+    const auto* mail = box.findChild<TURLLabel*>("RzURLLabel1");
+    QVERIFY(mail->text().contains('@'));
+    QCOMPARE(mail->URL(), "mailto:" + mail->text());
+    const auto* close = box.findChild<QPushButton*>("Button1");
+    QVERIFY(close->isDefault());
+    QCOMPARE(QApplication::focusWidget(), close);
+    QVERIFY(box.findChild<QPlainTextEdit*>("Memo1")->isReadOnly());
+}
+
+void TestAboutBox::gameKeepsFallingBehindTheBox() {
+    WindowFixture w;
+    w.start();
+    w.board().setinterval(20);
+    int rowBefore = -1;
+    bool fell = false;
+    whileModal(
+        [&](QWidget& modal) {
+            rowBefore = w.board().piece->row;
+            pollInsideBox(
+                modal, [&] { return w.board().piece->row > rowBefore; }, fell);
+        },
+        false);
+    w.trigger("N9");
+    QVERIFY(fell);
+    QVERIFY(FormAbout == nullptr);
+    QVERIFY(w.board().getrunning());
+}
+
+void TestAboutBox::keysGoToTheBox() {
+    WindowFixture w;
+    w.start();
+    w.trigger("N21"); // paused, so that only keys could move the piece
+    const int col = w.board().piece->col;
+    bool closedByReturn = false;
+    whileModal(
+        [&](QWidget& modal) {
+            QTest::keyClick(&w->Image1(), Qt::Key_Left);
+            QTest::keyClick(&w.form(), Qt::Key_Return);
+            // Return in the box presses its default button, which closes it.
+            QTest::keyClick(&modal, Qt::Key_Return);
+            closedByReturn = !modal.isVisible();
+        },
+        true);
+    w.trigger("N9");
+    QVERIFY(closedByReturn);
+    QCOMPARE(w.board().piece->col, col);
+    QVERIFY(!w.board().getrunning());
+    // With the box gone, keys reach the game again.
+    QTest::keyClick(&w->Image1(), Qt::Key_Left);
+    QCOMPARE(w.board().piece->col, col - 1);
+}
+
+void TestAboutBox::manyOpenings() {
+    WindowFixture w;
+    w.start();
+    for (int opening = 0; opening < 50; ++opening) {
+        QPointer<TFormAbout> seen;
+        QString version;
+        whileModal([&](QWidget&) {
+            seen = FormAbout;
+            version = FormAbout->Label2().text();
+        });
+        w.trigger("N9");
+        QCOMPARE(version, QStringLiteral("(Ver 2.9)"));
+        QVERIFY(seen.isNull()); // released when it closed
+        QVERIFY(FormAbout == nullptr);
+    }
+    // Each box was released when it closed.
+    QVERIFY(w->findChildren<TFormAbout*>().isEmpty());
+    QVERIFY(w->findChildren<QDialog*>().isEmpty());
+}
+
+QTEST_MAIN(TestAboutBox)
+#include "test_aboutbox.moc"
