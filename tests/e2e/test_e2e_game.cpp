@@ -7,6 +7,7 @@
 #include "ScreenScan.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <chrono>
 
@@ -16,8 +17,8 @@ namespace {
 
 constexpr auto screenTimeout = 5s;
 constexpr auto exitTimeout = 5s;
-constexpr int longerThanATickMs = 800; // the fall is 500 ms a row at the start
-constexpr int maxTicksBeforePause = 3; // ticks that may pass between Start and the pause key
+constexpr int longerThanATickMs = 800;
+constexpr qint64 startIntervalMs = 500; // the fall is one row per 500 ms at the start
 constexpr QSize screenSize{1024, 768};
 constexpr QSize aboutClientSize{319, 245};
 constexpr QRect aboutCloseButton{240, 216, 75, 25};
@@ -80,6 +81,7 @@ private:
     std::optional<QPoint> boardOrigin_;
     Cells piece_;
     QList<QPoint> centres_; // where the piece's centre cell may be
+    int ticksBeforePause_ = 0;
 };
 
 Cells E2eGame::pieceNow() {
@@ -169,6 +171,8 @@ void E2eGame::startFromTheGameMenu() {
     QVERIFY2(items[0].width() < items[1].width() && items[0].width() < items[2].width(),
              "the first item is not the two-character one");
 
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QVERIFY(game_.x().click(items[0].center()));
     const bool closed = game_.waitForWindows(
         [this](const QList<quint64>& windows) { return windows == QList<quint64>{game_.mainWindow()}; },
@@ -177,6 +181,9 @@ void E2eGame::startFromTheGameMenu() {
     // Pause at once, so that the first piece is still near its spawn when it is looked at.
     QVERIFY(game_.x().moveTo(game_.mainRect().center()));
     QVERIFY(game_.x().keys({"Return"}));
+    // Ticks that may have come before the pause: one per interval, and one for the delay in
+    // taking the key.
+    ticksBeforePause_ = static_cast<int>(sinceStart.elapsed() / startIntervalMs) + 1;
     const QImage wall = sheet_.tile(board::wallTile);
     const bool drawn = game_.waitForScreen(
         [&](const QImage& screen) {
@@ -224,7 +231,7 @@ void E2eGame::checkFirstPiece(const BoardView& view) {
     piece_ = view.pieceCells();
     QVERIFY2(piece_.size() == 3 || piece_.size() == 4, qPrintable(describe(piece_)));
     centres_.clear();
-    for (int ticks = 0; ticks <= maxTicksBeforePause; ++ticks) {
+    for (int ticks = 0; ticks <= ticksBeforePause_; ++ticks) {
         const QPoint centre = board::spawnCentre + QPoint(0, ticks);
         if (fitsBox(piece_, centre)) {
             centres_.append(centre);
