@@ -204,11 +204,14 @@ void TFormMain::N14Click() {
 
 void TFormMain::N9Click() {
     auto box = std::make_unique<TFormAbout>(this);
+    // Declared after the box, so the pointer is cleared before the box is freed on every path.
+    struct ClearFormAbout {
+        ~ClearFormAbout() { FormAbout = nullptr; }
+    } clearFormAbout;
     FormAbout = box.get();
     QLabel& version = box->Label2();
     version.setText(ReplaceVersion(version.text(), QString::fromUtf8(kelvaneVersion)));
     box->exec();
-    FormAbout = nullptr;
 }
 
 void TFormMain::N7Click() {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -32,6 +33,7 @@ class TestMainWindow : public QObject {
 
 private slots:
     void windowBeforeStart();
+    void menuStructure();
     void nothingHappensBeforeStart_data();
     void nothingHappensBeforeStart();
     void startDrawsTheBoard();
@@ -78,6 +80,26 @@ void TestMainWindow::windowBeforeStart() {
              qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     // The image stays empty until a game starts.
     QVERIFY(form.Image1().Picture().Bitmap().Empty());
+}
+
+void TestMainWindow::menuStructure() {
+    WindowFixture w;
+    const auto names = [](const QList<QAction*>& actions) {
+        QStringList out;
+        for (const QAction* action : actions)
+            out << (action->menu() ? action->menu()->objectName() : action->objectName());
+        return out;
+    };
+    auto* bar = w->findChild<QMenuBar*>("MainMenu1");
+    QVERIFY(bar);
+    QCOMPARE(w->menuBar(), bar);
+    // About and Exit are items of the menu bar itself, not menus.
+    QCOMPARE(names(bar->actions()), QStringList({"N1", "N5", "N9", "N7"}));
+    QVERIFY(!w.action("N9")->menu() && !w.action("N7")->menu());
+    QCOMPARE(names(w->findChild<QMenu*>("N1")->actions()), QStringList({"N2", "N3", "N13", "N21"}));
+    QCOMPARE(names(w->findChild<QMenu*>("N5")->actions()), QStringList({"N10", "N11", "N12", "N6", "N14"}));
+    QVERIFY(w.action("N3")->isSeparator());
+    QVERIFY(w.action("N6")->isSeparator());
 }
 
 void TestMainWindow::nothingHappensBeforeStart_data() {
