@@ -102,7 +102,9 @@ bool E2eGame::waitForPiece(const std::function<bool(const Cells&)>& expected, Ce
 
 void E2eGame::initTestCase() {
     QVERIFY2(!sheet_.isNull(), KELVANE_TILE_SHEET);
-    const QString failure = game_.start(QStringLiteral(KELVANE_EXECUTABLE), QStringLiteral("Kelvane"));
+    // KELVANE_E2E_GAME runs another build of the game, e.g. a sanitized one, through the same steps.
+    const QString executable = qEnvironmentVariable("KELVANE_E2E_GAME", QStringLiteral(KELVANE_EXECUTABLE));
+    const QString failure = game_.start(executable, QStringLiteral("Kelvane"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
