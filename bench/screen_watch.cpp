@@ -1,0 +1,219 @@
+// Watches a program from outside, through the X server's pixels, the way a player sees it.
+//   screen_watch colour
+//       prints the wall tile's panel colour (RRGGBB), the colour that shows a painted board
+//   screen_watch [--board RRGGBB] [--play SECONDS] -- <program> [args...]
+//       starts the program and prints, one key=value a line:
+//       first_frame_ms     process start to the first pixels of its window at the screen centre
+//       start_to_board_ms  (--board) the Return that picks "开始" in the opened "游戏" menu to
+//                          the first frame showing the board (many pixels of the given colour)
+//       peak_rss_kb        (--play) peak resident memory (VmHWM) after SECONDS of random keys
+// Needs an X server with a plain black root (Xvfb -br) and xdotool; the window must be centred.
+#include "Bitmap.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto pollEvery = 1ms;
+constexpr auto giveUpAfter = 30s;
+constexpr auto settle = 700ms;    // after the first frame, before the menu is opened
+constexpr auto menuOpens = 400ms; // after a click on the menu bar, after Down
+constexpr auto keyEvery = 40ms;   // while playing
+constexpr int boardPixels = 3000; // pixels of the board colour that count as a painted board
+constexpr int menuX = 16;         // "游戏" on the menu bar, from the window's top-left corner
+constexpr int menuY = 9;
+constexpr int sheetResource = 101;
+constexpr int wallPanel = 8; // the centre pixel of tile 0 shows the wall's panel colour
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Polls `done` until it holds; the milliseconds since t0, or nothing after giveUpAfter.
+std::optional<double> waitFor(Clock::time_point t0, const std::function<bool()>& done) {
+    while (Clock::now() - t0 < giveUpAfter) {
+        if (done())
+            return msSince(t0);
+        std::this_thread::sleep_for(pollEvery);
+    }
+    return std::nullopt;
+}
+
+QImage grab(const QRect& r) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+QRgb rgb(QRgb c) {
+    return c & 0xFFFFFFu;
+}
+
+// The bounding box of everything that is not the black root.
+QRect windowRect() {
+    const QImage screen = grab(QGuiApplication::primaryScreen()->geometry());
+    QRect box;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (rgb(screen.pixel(x, y)) != 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+int countColour(const QRect& r, QRgb colour) {
+    const QImage image = grab(r).convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            n += rgb(line[x]) == colour ? 1 : 0;
+    }
+    return n;
+}
+
+// One xdotool that reads its commands from a pipe, so a key costs no process start.
+class Xdo {
+public:
+    Xdo() {
+        proc_.start(QStringLiteral("xdotool"), {QStringLiteral("-")});
+        proc_.waitForStarted();
+    }
+    ~Xdo() {
+        proc_.closeWriteChannel();
+        proc_.waitForFinished(2000);
+    }
+    void send(const QString& command) {
+        proc_.write((command + QLatin1Char('\n')).toUtf8());
+        proc_.waitForBytesWritten(1000);
+    }
+
+private:
+    QProcess proc_;
+};
+
+struct Options {
+    std::optional<QRgb> board;
+    double playSeconds = 0;
+    QString program;
+    QStringList args;
+};
+
+std::optional<Options> parse(const QStringList& argv) {
+    Options o;
+    int k = 1;
+    for (; k < argv.size() && argv[k] != QLatin1String("--"); k += 2) {
+        if (k + 1 >= argv.size())
+            return std::nullopt;
+        if (argv[k] == QLatin1String("--board"))
+            o.board = argv[k + 1].toUInt(nullptr, 16);
+        else if (argv[k] == QLatin1String("--play"))
+            o.playSeconds = argv[k + 1].toDouble();
+        else
+            return std::nullopt;
+    }
+    if (k + 1 >= argv.size())
+        return std::nullopt;
+    o.program = argv[k + 1];
+    o.args = argv.mid(k + 2);
+    return o;
+}
+
+void report(const char* key, std::optional<double> value) {
+    if (value)
+        std::printf("%s=%.1f\n", key, *value);
+    else
+        std::printf("%s=timeout\n", key);
+    std::fflush(stdout);
+}
+
+// Opens "游戏", moves to "开始" and times the Return that picks it until the board shows.
+std::optional<double> startBoard(Xdo& xdo, const QRect& window, QRgb colour) {
+    xdo.send(QStringLiteral("mousemove %1 %2 click 1").arg(window.x() + menuX).arg(window.y() + menuY));
+    std::this_thread::sleep_for(menuOpens);
+    xdo.send(QStringLiteral("key Down"));
+    std::this_thread::sleep_for(menuOpens);
+    const auto t0 = Clock::now();
+    xdo.send(QStringLiteral("key Return"));
+    return waitFor(t0, [&] { return countColour(window, colour) >= boardPixels; });
+}
+
+void playKeys(Xdo& xdo, double seconds) {
+    static const QStringList keys{QStringLiteral("Left"),  QStringLiteral("Right"), QStringLiteral("Up"),
+                                  QStringLiteral("space"), QStringLiteral("Down"),  QStringLiteral("Down")};
+    std::minstd_rand rng(1);
+    std::uniform_int_distribution<qsizetype> pick(0, keys.size() - 1);
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        xdo.send(QStringLiteral("key ") + keys[pick(rng)]);
+        std::this_thread::sleep_for(keyEvery);
+    }
+}
+
+long peakRssKb(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+int watch(const Options& o) {
+    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+    const QRect centrePixel(centre, QSize(1, 1));
+    const QRgb root = rgb(grab(centrePixel).pixel(0, 0));
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto t0 = Clock::now();
+    target.start(o.program, o.args);
+    report("first_frame_ms", waitFor(t0, [&] { return rgb(grab(centrePixel).pixel(0, 0)) != root; }));
+    Xdo xdo;
+    if (o.board) {
+        std::this_thread::sleep_for(settle);
+        report("start_to_board_ms", startBoard(xdo, windowRect(), *o.board));
+    }
+    if (o.playSeconds > 0) {
+        playKeys(xdo, o.playSeconds);
+        std::printf("peak_rss_kb=%ld\n", peakRssKb(target.processId()));
+    }
+    target.terminate();
+    if (!target.waitForFinished(2000))
+        target.kill();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb"); // the pixels must come from the X server
+    QGuiApplication app(argc, argv);
+    const QStringList argList = QCoreApplication::arguments();
+    if (argList.size() == 2 && argList[1] == QLatin1String("colour")) {
+        TBitmap sheet;
+        if (!sheet.LoadFromResourceID(sheetResource))
+            return 1;
+        const TColor c = sheet.Canvas().Pixels(wallPanel, wallPanel); // $00BBGGRR
+        std::printf("%02X%02X%02X\n", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        return 0;
+    }
+    const std::optional<Options> o = parse(argList);
+    if (!o) {
+        std::fprintf(stderr,
+                     "usage: screen_watch colour | [--board RRGGBB] [--play SECONDS] -- <program> [args]\n");
+        return 2;
+    }
+    return watch(*o);
+}

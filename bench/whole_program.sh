@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Whole-program figures for Kelvane, each against a bare-Qt baseline measured in the same run,
+# in the same Xvfb, and the engine's per-tick figures. Prints a Markdown table.
+#   bench/whole_program.sh <build dir> [samples]
+# The build must include the benchmarks (-DKELVANE_BUILD_BENCH=ON, as the ci preset does).
+# Needs Xvfb, xdotool and xwininfo (packages xvfb, xdotool, x11-utils). Takes a few minutes.
+set -euo pipefail
+
+build=$(realpath "${1:?usage: $0 <build dir> [samples]}")
+samples=${2:-10}
+game=$build/ui/kelvane
+probe=$build/bench/timer_probe
+bare=$build/bench/bare_window
+watch=$build/bench/screen_watch
+engine=$build/bench/kelvane_bench
+for exe in "$game" "$probe" "$bare" "$watch" "$engine"; do
+    [[ -x $exe ]] || { echo "missing $exe: build with -DKELVANE_BUILD_BENCH=ON" >&2; exit 1; }
+done
+for tool in Xvfb xdotool xwininfo; do
+    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+
+# ---- one X server for everything, with a plain black root and no window manager ----
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -br -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+unset QT_QPA_PLATFORM
+export LC_ALL=C.UTF-8
+
+log() { echo "$*" >&2; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "nan"; else printf "%.2f", a / b }'; }
+atmost() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "yes" : "no" }'; }
+atleast() { awk -v a="$1" -v b="$2" 'BEGIN { print (a >= b) ? "yes" : "no" }'; }
+
+# ---- timer delivery: the board's timer against a bare QTimer in the same kind of loop ----
+# Prints "<board median> <baseline median>" of the probe's <field> over the samples.
+timer_pair() {
+    local interval=$1 seconds=$2 key=$3 i
+    : >"$work/t_board"
+    : >"$work/t_base"
+    for ((i = 0; i < samples; i++)); do
+        "$probe" board "$interval" "$seconds" 2>/dev/null | field "$key" >>"$work/t_board"
+        "$probe" qtimer "$interval" "$seconds" 2>/dev/null | field "$key" >>"$work/t_base"
+    done
+    echo "$(median <"$work/t_board") $(median <"$work/t_base")"
+}
+
+log "timer delivery at 1 ms ..."
+read -r rate_board rate_base < <(timer_pair 1 3 per_second)
+log "tick period error at 500 ms ..."
+read -r err500_board err500_base < <(timer_pair 500 5 median_error_ms)
+log "tick period error at 100 ms ..."
+read -r err100_board err100_base < <(timer_pair 100 3 median_error_ms)
+
+# ---- start-up and memory: the game against a bare window of the same size ----
+colour=$("$watch" colour 2>/dev/null)
+"$game" 2>/dev/null &
+calibrate=$!
+for _ in $(seq 100); do xwininfo -name "Kelvane(简洁版)" >/dev/null 2>&1 && break; sleep 0.05; done
+sleep 0.3
+read -r win_w win_h < <(xwininfo -name "Kelvane(简洁版)" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+kill "$calibrate"
+wait "$calibrate" 2>/dev/null || true
+
+log "start-up and memory, $samples samples each ..."
+for f in first_frame_ms start_to_board_ms peak_rss_kb; do : >"$work/g_$f"; : >"$work/b_$f"; done
+for ((i = 0; i < samples; i++)); do
+    "$watch" --board "$colour" --play 4 -- "$game" 2>/dev/null >"$work/g"
+    "$watch" --board "$colour" --play 4 -- "$bare" "$win_w" "$win_h" "$colour" 2>/dev/null >"$work/b"
+    for f in first_frame_ms start_to_board_ms peak_rss_kb; do
+        field "$f" <"$work/g" >>"$work/g_$f"
+        field "$f" <"$work/b" >>"$work/b_$f"
+    done
+done
+for f in first_frame_ms start_to_board_ms peak_rss_kb; do
+    declare "game_$f=$(grep -v timeout "$work/g_$f" | median)"
+    declare "bare_$f=$(grep -v timeout "$work/b_$f" | median)"
+done
+peak_game_mib=$(awk -v k="$game_peak_rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+peak_bare_mib=$(awk -v k="$bare_peak_rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+
+# ---- engine: one tick with its drawing, against the 1 ms floor interval ----
+log "engine benchmarks ..."
+# Off-screen, as the engine draws on an image; one filter a run, as the CSV needs one set of counters.
+QT_QPA_PLATFORM=offscreen "$engine" --benchmark_filter='BM_ontick' --benchmark_format=csv 2>/dev/null >"$work/tick.csv"
+QT_QPA_PLATFORM=offscreen "$engine" --benchmark_filter='BM_game' --benchmark_format=csv 2>/dev/null >"$work/game.csv"
+# The CPU time of the median row, in microseconds.
+tick_us=$(awk -F, '$1 == "\"BM_ontick/repeats:10_median\"" { f = ($5 == "ns") ? 0.001 : ($5 == "ms") ? 1000 : 1; printf "%.1f", $4 * f }' "$work/tick.csv")
+# BM_game's last column is its time_per_tick counter, in seconds.
+game_tick_us=$(awk -F, '$1 == "\"BM_game/repeats:10_median\"" { printf "%.1f", $NF * 1e6 }' "$work/game.csv")
+
+# ---- the table ----
+cat <<TABLE
+| Figure | Kelvane | Baseline | Ratio | Goal | Met? |
+|---|---|---|---|---|---|
+| Ticks delivered per second at the 1 ms interval | $rate_board | $rate_base (bare QTimer) | $(ratio "$rate_board" "$rate_base") | ≥ 950 | $(atleast "$rate_board" 950) |
+| Median tick-period error at 500 ms | $err500_board ms | $err500_base ms (bare QTimer) | $(ratio "$err500_board" "$err500_base") | ≤ 1 ms | $(atmost "$err500_board" 1) |
+| Median tick-period error at 100 ms | $err100_board ms | $err100_base ms (bare QTimer) | $(ratio "$err100_board" "$err100_base") | ≤ 1 ms | $(atmost "$err100_board" 1) |
+| Process start to first painted window | $game_first_frame_ms ms | $bare_first_frame_ms ms (bare window) | $(ratio "$game_first_frame_ms" "$bare_first_frame_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_first_frame_ms" "$bare_first_frame_ms")" 1.10) |
+| "开始" to first painted board | $game_start_to_board_ms ms | $bare_start_to_board_ms ms (bare window) | $(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms")" 1.10) |
+| Peak resident memory, game played 4 s | $peak_game_mib MiB | $peak_bare_mib MiB (bare window) | $(ratio "$game_peak_rss_kb" "$bare_peak_rss_kb") | ≤ 1.10× | $(atmost "$(ratio "$game_peak_rss_kb" "$bare_peak_rss_kb")" 1.10) |
+| One tick with its drawing (engine, CPU) | $tick_us µs | 1000 µs (1 ms interval) | $(ratio "$tick_us" 1000) | ≤ 20 µs | $(atmost "$tick_us" 20) |
+| Mean tick over a whole game (engine, CPU) | $game_tick_us µs | 1000 µs (1 ms interval) | $(ratio "$game_tick_us" 1000) | — | — |
+
+Medians of $samples runs each (engine: of 10 repetitions), Xvfb $DISPLAY, $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg).
+TABLE
