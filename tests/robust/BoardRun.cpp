@@ -1,0 +1,302 @@
+#include "BoardRun.h"
+
+#include "KeyCodes.h"
+#include "Random.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<int, 6> gameKeys{vkReturn, vkSpace, vkLeft, vkUp, vkRight, vkDown};
+constexpr int playfieldCols = model::right - model::left;
+constexpr int maxDownPresses = model::bottom + 2;
+constexpr int tileCentre = 8;
+constexpr int surfaceWidth = 256;
+constexpr int surfaceHeight = 336;
+
+// Byte ranges of the alphabet: ticks, the six game keys and Place make up almost all of it;
+// the last byte value is a prefix for the two rare commands that end a game early.
+constexpr int lastTick = 79;
+constexpr int lastGameKey = 159;
+constexpr int lastAnyKey = 167;
+constexpr int lastPlace = 175;
+constexpr int lastDrop = 215;
+constexpr int lastGridOn = 219;
+constexpr int lastGridOff = 223;
+constexpr int lastSlower = 229;
+constexpr int lastFaster = 237;
+constexpr int lastNormal = 241;
+constexpr int lastPause = 254;
+constexpr int rareRestartBelow = 64;
+constexpr int rareStartBelow = 128;
+
+std::string opName(Op op) {
+    static const std::array<const char*, 12> names{"tick",    "key",     "place",        "drop",
+                                                   "restart", "grid on", "grid off",     "slower",
+                                                   "faster",  "normal",  "pause/resume", "start"};
+    return names[static_cast<std::size_t>(op)];
+}
+
+} // namespace
+
+std::uint8_t ActionReader::byte() {
+    return pos_ < size_ ? data_[pos_++] : 0;
+}
+
+std::optional<Action> ActionReader::next() {
+    if (pos_ >= size_)
+        return std::nullopt;
+    const int b = byte();
+    Action a;
+    if (b <= lastTick)
+        a.op = Op::Tick;
+    else if (b <= lastGameKey)
+        a = {Op::Key, gameKeys[static_cast<std::size_t>(b % 6)]};
+    else if (b <= lastAnyKey)
+        a = {Op::Key, byte() | byte() << 8};
+    else if (b <= lastPlace) {
+        const int x = byte();
+        a = {Op::Place, 0, (x >> 2) % playfieldCols, x & 3};
+    } else if (b <= lastDrop) {
+        a = {Op::Drop, 0, byte() % playfieldCols};
+    } else if (b <= lastGridOn)
+        a.op = Op::GridOn;
+    else if (b <= lastGridOff)
+        a.op = Op::GridOff;
+    else if (b <= lastSlower)
+        a.op = Op::Slower;
+    else if (b <= lastFaster)
+        a.op = Op::Faster;
+    else if (b <= lastNormal)
+        a.op = Op::NormalSpeed;
+    else if (b <= lastPause)
+        a.op = Op::PauseResume;
+    else {
+        const int r = byte();
+        a.op = r < rareRestartBelow ? Op::Restart : r < rareStartBelow ? Op::Start : Op::Tick;
+    }
+    return a;
+}
+
+std::string describe(const Action& a) {
+    switch (a.op) {
+    case Op::Key:
+        return "key " + std::to_string(a.key);
+    case Op::Drop:
+        return "drop near col " + std::to_string(a.target);
+    case Op::Place:
+        return "place at col " + std::to_string(a.target) + " after " + std::to_string(a.turns) + " turns";
+    default:
+        return opName(a.op);
+    }
+}
+
+BoardRun::BoardRun(std::uint32_t seed, bool checkScreen)
+    : seed_(seed), checkScreen_(checkScreen), surface_(surfaceWidth, surfaceHeight, QImage::Format_RGB32) {
+    if (!sheet_.LoadFromResourceID(101))
+        qFatal("tile sheet 101 is missing");
+    canvas_ = std::make_unique<TCanvas>(surface_);
+    if (const std::string fault = start(); !fault.empty())
+        qFatal("the first board is already broken: %s", fault.c_str());
+}
+
+BoardRun::~BoardRun() {
+    board_.reset();
+    FixRandomize(std::nullopt);
+}
+
+std::string BoardRun::applyAll(const std::uint8_t* data, std::size_t size) {
+    ActionReader reader(data, size);
+    while (const auto action = reader.next())
+        if (std::string fault = apply(*action); !fault.empty())
+            return describe(*action) + ": " + fault;
+    return {};
+}
+
+std::string BoardRun::apply(const Action& a) {
+    switch (a.op) {
+    case Op::Tick:
+        return tick();
+    case Op::Key:
+        return key(a.key);
+    case Op::Place:
+        return place(a);
+    case Op::Drop: {
+        const model::Placement best = model::bestPlacement(capture(*board_), a.target);
+        return place({Op::Place, 0, best.col, best.turns});
+    }
+    case Op::Restart:
+        return restart();
+    case Op::Start:
+        return start();
+    default:
+        return command(a.op);
+    }
+}
+
+// Start as the main window does it: the old board goes, a new one is built from the sheet,
+// pointed at the surface, drawn on a white image and set running.
+std::string BoardRun::start() {
+    board_.reset();
+    FixRandomize(seed_ * 2654435761u + static_cast<std::uint32_t>(stats_.games));
+    board_ = std::make_unique<TDispGroup>(sheet_, model::left, model::top, model::right, model::bottom);
+    board_->canvas = canvas_.get();
+    surface_.fill(Qt::white);
+    board_->drawwalls();
+    board_->drawcells(tileBlock);
+    board_->drawpiece();
+    board_->setrunning(true);
+    ++stats_.games;
+    removedThisGame_ = 0;
+    pieceShown_ = true;
+
+    Snapshot expected = capture(*board_);
+    expected.cells = model::emptyCells();
+    expected.score = 0;
+    expected.running = true;
+    expected.interval = model::startInterval;
+    expected.gridon = false;
+    return verifySpawn(expected);
+}
+
+std::string BoardRun::restart() {
+    Snapshot expected = capture(*board_);
+    board_->restart();
+    ++stats_.games;
+    pieceShown_ = false; // nothing is drawn until the next tick
+    expected.cells = model::emptyCells();
+    expected.running = true;
+    return verifySpawn(expected);
+}
+
+std::string BoardRun::key(int code) {
+    Snapshot expected = capture(*board_);
+    model::key(expected, code);
+    board_->dokey(code);
+    if (board_->piece->state > 0 && (code == vkSpace || code == vkUp || code == vkLeft || code == vkRight))
+        pieceShown_ = true;
+    return verify(expected);
+}
+
+std::string BoardRun::tick() {
+    Snapshot expected = capture(*board_);
+    const int removed = model::tickBeforeSpawn(expected);
+    board_->ontick();
+    removedThisGame_ += removed;
+    stats_.rowsRemoved += removed;
+    pieceShown_ = true;
+    const auto& topRow = expected.cells[model::top];
+    if (std::all_of(topRow.begin() + model::left, topRow.begin() + model::right,
+                    [](auto v) { return v != 0; }))
+        ++stats_.topRowFull;
+    if (expected.state > 0)
+        return verify(expected);
+    return verifySpawn(expected);
+}
+
+std::string BoardRun::command(Op op) {
+    Snapshot expected = capture(*board_);
+    TDispGroup& b = *board_;
+    switch (op) {
+    case Op::GridOn:
+    case Op::GridOff:
+        // Switching it on when it is on does nothing; every other switch redraws the piece.
+        pieceShown_ = pieceShown_ || !(op == Op::GridOn && b.gridon);
+        expected.gridon = op == Op::GridOn;
+        b.setgrid(op == Op::GridOn);
+        break;
+    case Op::Slower:
+        expected.interval = model::slower(expected.interval);
+        b.setinterval(b.getinterval() + 100);
+        break;
+    case Op::Faster: {
+        expected.interval = model::faster(expected.interval);
+        const long long next = static_cast<long long>(b.getinterval()) - 100;
+        b.setinterval(next < 1 ? 1u : static_cast<std::uint32_t>(next));
+        break;
+    }
+    case Op::NormalSpeed:
+        expected.interval = model::startInterval;
+        b.setinterval(TDispGroup::startInterval);
+        break;
+    default:
+        expected.running = !expected.running;
+        b.setrunning(!b.getrunning());
+        break;
+    }
+    return verify(expected);
+}
+
+std::string BoardRun::place(const Action& a) {
+    for (int t = 0; t < a.turns; ++t)
+        if (std::string fault = key(vkUp); !fault.empty())
+            return fault;
+    while (board_->piece->state > 0 && board_->piece->col != a.target) {
+        const int col = board_->piece->col;
+        if (std::string fault = key(col < a.target ? vkRight : vkLeft); !fault.empty())
+            return fault;
+        if (board_->piece->col == col)
+            break;
+    }
+    for (int k = 0; k < maxDownPresses && board_->piece->state > 0; ++k)
+        if (std::string fault = key(vkDown); !fault.empty())
+            return fault;
+    return {};
+}
+
+std::string BoardRun::verify(const Snapshot& expected) {
+    return afterStep(difference(expected, capture(*board_)));
+}
+
+std::string BoardRun::verifySpawn(const Snapshot& expected) {
+    const Snapshot actual = capture(*board_);
+    if (actual.state == 0 && expected.running)
+        ++stats_.gameOvers; // counted once per ending, not on every tick of a finished game
+    return afterStep(checkSpawn(expected, actual));
+}
+
+std::string BoardRun::afterStep(std::string fault) {
+    ++stats_.steps;
+    if (fault.empty())
+        fault = checkInvariants(*board_, removedThisGame_);
+    if (fault.empty() && checkScreen_)
+        fault = screenFault();
+    return fault;
+}
+
+// What the player sees must agree with the cells: walls always show the wall tile, and while a
+// piece falls every landed cell shows the grey tile and the piece shows its own colour.
+// Reads the surface directly: this runs after every step.
+std::string BoardRun::screenFault() const {
+    const TDispGroup& b = *board_;
+    const QImage& sheet = b.picture->Bitmap().Image();
+    const auto colourOf = [&](int tile) {
+        return sheet.pixel(tile % 4 * 16 + tileCentre, tile / 4 * 16 + tileCentre);
+    };
+    const auto screen = [&](int c, int r) {
+        return surface_.pixel(c * 16 + tileCentre, r * 16 + tileCentre);
+    };
+    const auto at = [](int c, int r) {
+        return " at (col " + std::to_string(c) + ", row " + std::to_string(r) + ")";
+    };
+    const QRgb wall = colourOf(tileWall);
+    for (int r = model::top - 1; r <= model::bottom; ++r)
+        for (int c = model::left - 1; c <= model::right; ++c)
+            if (model::isWall(c, r) && screen(c, r) != wall)
+                return "wall not shown" + at(c, r);
+    const TDiamonds& p = *b.piece;
+    if (p.state != 1)
+        return {};
+    const QRgb grey = colourOf(tileBlock);
+    for (int r = model::top; r < model::bottom; ++r)
+        for (int c = model::left; c < model::right; ++c)
+            if (b.cells[r][c] == cellBlock && screen(c, r) != grey)
+                return "landed cell not shown" + at(c, r);
+    const QRgb colour = colourOf(p.tile);
+    for (int i = 1; i <= 3 && pieceShown_; ++i)
+        for (int j = 1; j <= 3; ++j)
+            if (p.shape(i, j) == 1 && screen(p.col + j - 1, p.row + i - 1) != colour)
+                return "falling piece not shown" + at(p.col + j - 1, p.row + i - 1);
+    return {};
+}

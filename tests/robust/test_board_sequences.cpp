@@ -1,0 +1,106 @@
+// Long random sequences of ticks, keys and menu commands against the board. After every step the
+// board must match an independent model of the rules and keep its invariants: cells 0, 1 or 2,
+// walls intact, row 0 untouched, the piece's box inside the matrix, a falling piece over empty
+// cells only, the score 15 times the rows removed, an interval of at least 1 ms.
+#include "BoardRun.h"
+
+#include <QtTest>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int randomSeeds = 100;
+constexpr std::size_t bytesPerSeed = 560;
+constexpr long minSteps = 100000;
+constexpr long minGames = 100;
+constexpr long minRowsRemoved = 100;
+
+// The bytes a seed stands for; mt19937 is the same everywhere, so a seed replays exactly.
+std::vector<std::uint8_t> bytesFor(std::uint32_t seed, std::size_t count) {
+    std::mt19937 gen(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(gen() & 0xFF);
+    return bytes;
+}
+
+RunStats totals;
+
+void addStats(const RunStats& s) {
+    totals.steps += s.steps;
+    totals.games += s.games;
+    totals.gameOvers += s.gameOvers;
+    totals.rowsRemoved += s.rowsRemoved;
+    totals.topRowFull += s.topRowFull;
+}
+
+// Drives the board with Place and ticks until a piece is blocked at its spawn.
+void playUntilOver(BoardRun& run) {
+    const long overs = run.stats().gameOvers;
+    for (int k = 0; k < 10000 && run.stats().gameOvers == overs; ++k) {
+        const Action a = k % 2 ? Action{Op::Tick} : Action{Op::Place, 0, 6, 0};
+        if (const std::string fault = run.apply(a); !fault.empty())
+            qFatal("setting up a finished game: %s", fault.c_str());
+    }
+}
+
+} // namespace
+
+class TestBoardSequences : public QObject {
+    Q_OBJECT
+
+private slots:
+    void randomSequences_data() {
+        QTest::addColumn<quint32>("seed");
+        // Seeds that once found a fault stay here, ahead of the fresh ones.
+        for (quint32 seed = 1; seed <= randomSeeds; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void randomSequences() {
+        QFETCH(quint32, seed);
+        const std::vector<std::uint8_t> bytes = bytesFor(seed, bytesPerSeed);
+        BoardRun run(seed);
+        const std::string fault = run.applyAll(bytes.data(), bytes.size());
+        addStats(run.stats());
+        if (!fault.empty())
+            QFAIL(qPrintable(
+                QString("seed %1, step %2: %3").arg(seed).arg(run.stats().steps).arg(fault.c_str())));
+    }
+
+    // Coverage guard: the sequences above must really have played long games with removals.
+    void sequencesCoveredEnough() {
+        qInfo(
+            "steps %ld, games %ld, game overs %ld, rows removed %ld, ticks ending with the top row full %ld",
+            totals.steps, totals.games, totals.gameOvers, totals.rowsRemoved, totals.topRowFull);
+        QVERIFY(totals.steps >= minSteps);
+        QVERIFY(totals.games >= minGames);
+        QVERIFY(totals.rowsRemoved >= minRowsRemoved);
+        QVERIFY(totals.gameOvers > 0);
+    }
+
+    // Every 16-bit key code, on a falling piece, a piece landed by Down and a finished game.
+    void everyKeyCode_data() {
+        QTest::addColumn<int>("setup");
+        QTest::newRow("falling piece") << 0;
+        QTest::newRow("landed by Down") << 1;
+        QTest::newRow("game over") << 2;
+    }
+
+    void everyKeyCode() {
+        QFETCH(int, setup);
+        BoardRun run(7);
+        if (setup == 1)
+            QVERIFY(run.apply({Op::Place, 0, 3, 1}).empty());
+        if (setup == 2)
+            playUntilOver(run);
+        QCOMPARE(run.board().piece->state, setup == 0 ? 1 : 0);
+        for (int code = 0; code <= 0xFFFF; ++code)
+            if (const std::string fault = run.apply({Op::Key, code}); !fault.empty())
+                QFAIL(qPrintable(QString("key %1: %2").arg(code).arg(fault.c_str())));
+    }
+};
+
+QTEST_MAIN(TestBoardSequences)
+#include "test_board_sequences.moc"
