@@ -70,6 +70,7 @@ private slots:
     void exitEndsTheProgram();
 
 private:
+    void openGameMenu(QList<QRect>* items);
     void checkFirstPiece(const BoardView& view);
     [[nodiscard]] Cells pieceNow();
     // Polls until the piece on screen satisfies `expected`; `seen` gets the last piece read.
@@ -146,7 +147,8 @@ void E2eGame::menuBarShowsFourDistinctCaptions() {
     }
 }
 
-void E2eGame::startFromTheGameMenu() {
+// Clicks "游戏" and reads where the lines of its open menu are.
+void E2eGame::openGameMenu(QList<QRect>* items) {
     QVERIFY2(captions_.size() == captionCount, "the menu bar was not found");
     QVERIFY(game_.x().click(captions_[gameMenu].center()));
     quint64 popup = 0;
@@ -162,17 +164,23 @@ void E2eGame::startFromTheGameMenu() {
     const std::optional<QRect> popupRect = game_.x().windowGeometry(popup);
     QVERIFY(popupRect);
     // "开始", "重新开始", "暂停/继续" below each other; the separator line is not text.
-    QList<QRect> items;
     const bool painted = game_.waitForScreen(
         [&](const QImage& screen) {
-            items = textLines(screen, popupRect->adjusted(2, 2, -2, -2), captionMinHeight, itemLineGap);
-            return items.size() == 3;
+            *items = textLines(screen, popupRect->adjusted(2, 2, -2, -2), captionMinHeight, itemLineGap);
+            return items->size() == 3;
         },
         screenTimeout);
-    QVERIFY2(painted, qPrintable(QStringLiteral("%1 items in the game menu").arg(items.size())));
-    QVERIFY2(items[0].width() < items[1].width() && items[0].width() < items[2].width(),
+    QVERIFY2(painted, qPrintable(QStringLiteral("%1 items in the game menu").arg(items->size())));
+    QVERIFY2((*items)[0].width() < (*items)[1].width() && (*items)[0].width() < (*items)[2].width(),
              "the first item is not the two-character one");
+}
 
+void E2eGame::startFromTheGameMenu() {
+    QList<QRect> items;
+    openGameMenu(&items);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QElapsedTimer sinceStart;
     sinceStart.start();
     QVERIFY(game_.x().click(items[0].center()));
