@@ -177,6 +177,18 @@ bool fits(const Snapshot& s, const TMask& mask, int col, int row) {
     return true;
 }
 
+void restarted(Snapshot& s) {
+    s.cells = emptyCells();
+    s.running = true;
+}
+
+void started(Snapshot& s) {
+    restarted(s);
+    s.score = 0;
+    s.interval = startInterval;
+    s.gridon = false;
+}
+
 void key(Snapshot& s, int code) {
     if (code == vkReturn) {
         s.running = !s.running;

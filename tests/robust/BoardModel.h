@@ -50,6 +50,10 @@ constexpr std::uint32_t maxInterval = 0x7FFFFFFF;
 // True when no cell of `mask` at (col, row) conflicts; cells outside the matrix are not looked at.
 [[nodiscard]] bool fits(const Snapshot& s, const TMask& mask, int col, int row);
 
+// The state after restart up to its new piece: empty cells, running; score, speed and grid kept.
+void restarted(Snapshot& s);
+// The state of a freshly started game up to its first piece: also score 0, 500 ms, grid off.
+void started(Snapshot& s);
 // The state after key `key` (any 16-bit code).
 void key(Snapshot& s, int key);
 // The state after a tick up to the spawn of the next piece; returns the rows removed.

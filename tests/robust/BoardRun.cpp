@@ -152,11 +152,7 @@ std::string BoardRun::start() {
     pieceShown_ = true;
 
     Snapshot expected = capture(*board_);
-    expected.cells = model::emptyCells();
-    expected.score = 0;
-    expected.running = true;
-    expected.interval = model::startInterval;
-    expected.gridon = false;
+    model::started(expected);
     return verifySpawn(expected);
 }
 
@@ -165,8 +161,7 @@ std::string BoardRun::restart() {
     board_->restart();
     ++stats_.games;
     pieceShown_ = false; // nothing is drawn until the next tick
-    expected.cells = model::emptyCells();
-    expected.running = true;
+    model::restarted(expected);
     return verifySpawn(expected);
 }
 
