@@ -3,7 +3,9 @@
 #include "KelvaneAddresses.h"
 #include "URLLabel.h"
 
+#include <QPixmap>
 #include <QScreen>
+#include <cmath>
 
 // The generated form names its parameter after the form, as the global pointer is named.
 #if defined(__GNUC__)
@@ -40,6 +42,19 @@ void makeLink(TURLLabel& label, const QString& caption, const QString& url) {
     label.SetURL(url);
 }
 
+// The icon at the screen's pixel density, each of its pixels an exact square of device pixels.
+// Left to the label, a 32 x 32 picture would be magnified with smoothing on a high-density
+// screen and look blurred.
+[[nodiscard]] QPixmap crispPixmap(const QPixmap& pixmap, qreal ratio) {
+    if (pixmap.isNull() || ratio <= 1.0)
+        return pixmap;
+    const QSize deviceSize(static_cast<int>(std::lround(pixmap.width() * ratio)),
+                           static_cast<int>(std::lround(pixmap.height() * ratio)));
+    QPixmap sharp = pixmap.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    sharp.setDevicePixelRatio(ratio);
+    return sharp;
+}
+
 } // namespace
 
 TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFormAbout>()) {
@@ -70,6 +85,7 @@ void TFormAbout::applyLook() {
     look.setColor(QPalette::Window, look.color(QPalette::Button));
     setPalette(look);
     setFont(pixelFont(QStringLiteral("Arial"), boxFontPixels));
+    ui->Image1->setPixmap(crispPixmap(ui->Image1->pixmap(), devicePixelRatioF()));
     QFont title = pixelFont(QStringLiteral("Arial"), titleFontPixels);
     title.setBold(true);
     ui->Label1->setFont(title);

@@ -66,17 +66,23 @@ TileSheet::TileSheet(const QString& path) {
     }
 }
 
-QImage TileSheet::tile(int index) const {
-    return sheet_.copy((index % sheetTilesAcross) * board::tileSize,
-                       (index / sheetTilesAcross) * board::tileSize, board::tileSize, board::tileSize);
+QImage TileSheet::tile(int index, int scale) const {
+    return magnified(sheet_.copy((index % sheetTilesAcross) * board::tileSize,
+                                 (index / sheetTilesAcross) * board::tileSize, board::tileSize,
+                                 board::tileSize),
+                     scale);
 }
 
-BoardView::BoardView(const QImage& screen, QPoint origin, const TileSheet& sheet)
-    : screen_(screen), origin_(origin), sheet_(sheet) {}
+BoardView::BoardView(const QImage& screen, QPoint origin, const TileSheet& sheet, int scale)
+    : screen_(screen), origin_(origin), scale_(scale) {
+    for (int index = 0; index < sheetTilesAcross * sheetTilesAcross; ++index) {
+        tiles_.append(sheet.tile(index, scale));
+    }
+}
 
 int BoardView::tileAt(QPoint cell) const {
-    for (int index = 0; index < sheetTilesAcross * sheetTilesAcross; ++index) {
-        if (matchesAt(screen_, pixelOf(cell), sheet_.tile(index))) {
+    for (int index = 0; index < tiles_.size(); ++index) {
+        if (matchesAt(screen_, pixelOf(cell), tiles_[index])) {
             return index;
         }
     }
@@ -85,8 +91,9 @@ int BoardView::tileAt(QPoint cell) const {
 
 bool BoardView::isWhite(QPoint cell) const {
     const QPoint at = pixelOf(cell);
-    for (int y = 0; y < board::tileSize; ++y) {
-        for (int x = 0; x < board::tileSize; ++x) {
+    const int size = board::tileSize * scale_;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             if ((screen_.pixel(at.x() + x, at.y() + y) & RGB_MASK) != (qRgb(255, 255, 255) & RGB_MASK)) {
                 return false;
             }

@@ -1,7 +1,9 @@
 #pragma once
 // The game's board as it shows on a screenshot: the image's top-left pixel is the origin of
 // cell (0, 0), and cell (c, r) covers the 16 x 16 square at origin + (16 c, 16 r). Cells are
-// read by exact comparison with the squares of the tile sheet.
+// read by exact comparison with the squares of the tile sheet. On a screen of device pixel
+// ratio `scale` every length is `scale` times longer and every sheet pixel an exact
+// `scale` x `scale` block.
 
 #include <QImage>
 #include <QList>
@@ -39,7 +41,8 @@ public:
     // Loads the 64 x 64 sheet of 16 x 16 tiles; isNull() when that fails.
     explicit TileSheet(const QString& path);
     [[nodiscard]] bool isNull() const { return sheet_.isNull(); }
-    [[nodiscard]] QImage tile(int index) const;
+    // Tile `index`, each pixel magnified to a `scale` x `scale` block.
+    [[nodiscard]] QImage tile(int index, int scale = 1) const;
 
 private:
     QImage sheet_;
@@ -47,9 +50,9 @@ private:
 
 class BoardView {
 public:
-    BoardView(const QImage& screen, QPoint origin, const TileSheet& sheet);
+    BoardView(const QImage& screen, QPoint origin, const TileSheet& sheet, int scale = 1);
 
-    [[nodiscard]] QPoint pixelOf(QPoint cell) const { return origin_ + cell * board::tileSize; }
+    [[nodiscard]] QPoint pixelOf(QPoint cell) const { return origin_ + cell * board::tileSize * scale_; }
     // The tile the cell shows exactly, or -1.
     [[nodiscard]] int tileAt(QPoint cell) const;
     [[nodiscard]] bool isWhite(QPoint cell) const;
@@ -59,5 +62,6 @@ public:
 private:
     const QImage& screen_;
     QPoint origin_;
-    const TileSheet& sheet_;
+    int scale_;
+    QList<QImage> tiles_; // the sheet's tiles at this scale
 };

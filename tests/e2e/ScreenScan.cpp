@@ -72,6 +72,19 @@ QList<QRect> textLines(const QImage& screen, const QRect& area, int minHeight, i
     return lines;
 }
 
+QImage magnified(const QImage& image, int scale) {
+    if (scale == 1) {
+        return image;
+    }
+    QImage result(image.size() * scale, QImage::Format_RGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        for (int x = 0; x < result.width(); ++x) {
+            result.setPixel(x, y, image.pixel(x / scale, y / scale));
+        }
+    }
+    return result;
+}
+
 bool matchesAt(const QImage& screen, QPoint at, const QImage& pattern) {
     if (!screen.rect().contains(QRect(at, pattern.size()))) {
         return false;

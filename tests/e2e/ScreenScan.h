@@ -34,6 +34,9 @@ struct Run {
 // high, where gaps of at most `maxGap` blank rows stay inside one line.
 [[nodiscard]] QList<QRect> textLines(const QImage& screen, const QRect& area, int minHeight, int maxGap);
 
+// `image` with every pixel made a `scale` x `scale` block of its colour (nearest neighbour).
+[[nodiscard]] QImage magnified(const QImage& image, int scale);
+
 // True when the square of `pattern`'s size at `at` on `screen` equals `pattern` exactly.
 [[nodiscard]] bool matchesAt(const QImage& screen, QPoint at, const QImage& pattern);
 // The first exact match of `pattern` inside `area`, scanning rows top to bottom, each left to right.

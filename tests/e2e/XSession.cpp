@@ -59,7 +59,9 @@ QString XSession::start() {
     // -displayfd 1: Xvfb picks the first free display and writes its number to stdout once it
     // accepts connections, so there is no guessing and no race with other servers.
     server_->start(QStringLiteral("Xvfb"),
-                   {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+                   {"-displayfd", "1", "-screen", "0",
+                    QStringLiteral("%1x%2x24").arg(screenSize_.width()).arg(screenSize_.height()),
+                    "-nolisten", "tcp", "-noreset"});
     QDeadlineTimer deadline(serverStartTimeout);
     QByteArray number;
     while (!number.contains('\n') && !deadline.hasExpired()) {
@@ -105,6 +107,7 @@ std::unique_ptr<QProcess> XSession::startClient(const QString& program, const QS
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
     env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.insert(clientVariables_);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(program, args);

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,14 +26,22 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // Starts Xvfb with a 1024 x 768 x 24 screen on the first free display number.
+    // The screen of the next start(): 1024 x 768 unless set.
+    void setScreenSize(QSize size) { screenSize_ = size; }
+    // A variable for every client started from now on, e.g. QT_SCALE_FACTOR; it wins over the
+    // session's own settings.
+    void setClientVariable(const QString& name, const QString& value) {
+        clientVariables_.insert(name, value);
+    }
+
+    // Starts Xvfb with a screen of 24 bits per pixel on the first free display number.
     // Returns an empty string on success, otherwise what went wrong.
     [[nodiscard]] QString start();
     void stop();
     [[nodiscard]] QString display() const { return display_; }
 
     // Starts a client of this server: platform xcb, its own runtime directory, UTF-8 locale,
-    // no scaling and no session bus. The process is owned by the caller.
+    // no scaling and no session bus, then the variables set above. The process is owned by the caller.
     [[nodiscard]] std::unique_ptr<QProcess> startClient(const QString& program,
                                                         const QStringList& args = {}) const;
 
@@ -67,4 +76,6 @@ private:
     std::unique_ptr<QProcess> server_;
     QTemporaryDir runtimeDir_;
     QString display_;
+    QSize screenSize_{1024, 768};
+    QProcessEnvironment clientVariables_;
 };

@@ -3,6 +3,7 @@
 // and run in the order they are declared; each later step needs the earlier ones.
 
 #include "BoardView.h"
+#include "GameMenu.h"
 #include "RunningGame.h"
 #include "ScreenScan.h"
 
@@ -26,14 +27,12 @@ constexpr QRect aboutTitleLabel{72, 50, 144, 16};
 constexpr QRect aboutHelpMemo{51, 136, 246, 72};
 constexpr int statusBarHeight = 19;
 constexpr int bevelWidth = 1;
-constexpr int centringSlack = 2;    // rounding of (screen - window) / 2
-constexpr int menuBarDepth = 40;    // the menu captions lie this close under the window's top
-constexpr int captionMinHeight = 6; // shorter ink bands are lines, not text
-constexpr int captionMaxGap = 5;    // wider blank gaps separate two captions
-constexpr int itemLineGap = 3;      // blank rows allowed inside one line of a menu item
-constexpr int minGlyphInk = 20;     // ink pixels of a rendered two-character caption
+constexpr int centringSlack = 2; // rounding of (screen - window) / 2
+constexpr int minGlyphInk = 20;  // ink pixels of a rendered two-character caption
 
-enum MenuCaption { gameMenu, settingsMenu, aboutItem, exitItem, captionCount };
+using menu::aboutItem;
+using menu::captionCount;
+using menu::exitItem;
 const QString mainCaption = QStringLiteral("Kelvane(简洁版)");
 const QString aboutCaption = QStringLiteral("关于");
 
@@ -128,14 +127,9 @@ void E2eGame::mainWindowIsCentredWithItsTitle() {
 }
 
 void E2eGame::menuBarShowsFourDistinctCaptions() {
-    const QRect menuBar(game_.mainRect().topLeft(), QSize(game_.mainRect().width(), menuBarDepth));
-    const bool painted = game_.waitForScreen(
-        [&](const QImage& screen) {
-            captions_ = firstLineOfText(screen, menuBar, captionMinHeight, captionMaxGap);
-            return captions_.size() == captionCount;
-        },
-        screenTimeout);
-    QVERIFY2(painted, qPrintable(QStringLiteral("%1 captions on the menu bar").arg(captions_.size())));
+    captions_ = menu::waitForCaptions(game_);
+    QVERIFY2(captions_.size() == captionCount,
+             qPrintable(QStringLiteral("%1 captions on the menu bar").arg(captions_.size())));
     const QImage& screen = game_.lastScreen();
     for (int i = 0; i < captionCount; ++i) {
         QVERIFY2(inkCount(screen, captions_[i]) >= minGlyphInk, qPrintable(describe(captions_[i])));
@@ -150,27 +144,9 @@ void E2eGame::menuBarShowsFourDistinctCaptions() {
 // Clicks "游戏" and reads where the lines of its open menu are.
 void E2eGame::openGameMenu(QList<QRect>* items) {
     QVERIFY2(captions_.size() == captionCount, "the menu bar was not found");
-    QVERIFY(game_.x().click(captions_[gameMenu].center()));
-    quint64 popup = 0;
-    const bool opened = game_.waitForWindows(
-        [&](const QList<quint64>& windows) {
-            for (quint64 window : windows) {
-                popup = window != game_.mainWindow() ? window : popup;
-            }
-            return popup != 0;
-        },
-        screenTimeout);
-    QVERIFY2(opened, "the game menu did not open");
-    const std::optional<QRect> popupRect = game_.x().windowGeometry(popup);
-    QVERIFY(popupRect);
-    // "开始", "重新开始", "暂停/继续" below each other; the separator line is not text.
-    const bool painted = game_.waitForScreen(
-        [&](const QImage& screen) {
-            *items = textLines(screen, popupRect->adjusted(2, 2, -2, -2), captionMinHeight, itemLineGap);
-            return items->size() == 3;
-        },
-        screenTimeout);
-    QVERIFY2(painted, qPrintable(QStringLiteral("%1 items in the game menu").arg(items->size())));
+    QString failure;
+    *items = menu::openGameMenu(game_, captions_, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2((*items)[0].width() < (*items)[1].width() && (*items)[0].width() < (*items)[2].width(),
              "the first item is not the two-character one");
 }
