@@ -39,6 +39,7 @@ log() { echo "$*" >&2; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "nan"; else printf "%.2f", a / b }'; }
+fmt() { awk -v v="$2" -v f="$1" 'BEGIN { printf f, v }'; }
 atmost() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "yes" : "no" }'; }
 atleast() { awk -v a="$1" -v b="$2" 'BEGIN { print (a >= b) ? "yes" : "no" }'; }
 
@@ -86,8 +87,8 @@ for f in first_frame_ms start_to_board_ms peak_rss_kb; do
     declare "game_$f=$(grep -v timeout "$work/g_$f" | median)"
     declare "bare_$f=$(grep -v timeout "$work/b_$f" | median)"
 done
-peak_game_mib=$(awk -v k="$game_peak_rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
-peak_bare_mib=$(awk -v k="$bare_peak_rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+peak_game_mib=$(fmt %.1f "$(awk -v k="$game_peak_rss_kb" 'BEGIN { print k / 1024 }')")
+peak_bare_mib=$(fmt %.1f "$(awk -v k="$bare_peak_rss_kb" 'BEGIN { print k / 1024 }')")
 
 # ---- engine: one tick with its drawing, against the 1 ms floor interval ----
 log "engine benchmarks ..."
@@ -103,14 +104,14 @@ game_tick_us=$(awk -F, '$1 == "\"BM_game/repeats:10_median\"" { printf "%.1f", $
 cat <<TABLE
 | Figure | Kelvane | Baseline | Ratio | Goal | Met? |
 |---|---|---|---|---|---|
-| Ticks delivered per second at the 1 ms interval | $rate_board | $rate_base (bare QTimer) | $(ratio "$rate_board" "$rate_base") | ≥ 950 | $(atleast "$rate_board" 950) |
-| Median tick-period error at 500 ms | $err500_board ms | $err500_base ms (bare QTimer) | $(ratio "$err500_board" "$err500_base") | ≤ 1 ms | $(atmost "$err500_board" 1) |
-| Median tick-period error at 100 ms | $err100_board ms | $err100_base ms (bare QTimer) | $(ratio "$err100_board" "$err100_base") | ≤ 1 ms | $(atmost "$err100_board" 1) |
-| Process start to first painted window | $game_first_frame_ms ms | $bare_first_frame_ms ms (bare window) | $(ratio "$game_first_frame_ms" "$bare_first_frame_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_first_frame_ms" "$bare_first_frame_ms")" 1.10) |
-| "开始" to first painted board | $game_start_to_board_ms ms | $bare_start_to_board_ms ms (bare window) | $(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms")" 1.10) |
+| Ticks delivered per second at the 1 ms interval | $(fmt %.0f "$rate_board") | $(fmt %.0f "$rate_base") (bare QTimer) | $(ratio "$rate_board" "$rate_base") | ≥ 950 | $(atleast "$rate_board" 950) |
+| Median tick-period error at 500 ms | $(fmt %.2f "$err500_board") ms | $(fmt %.2f "$err500_base") ms (bare QTimer) | $(ratio "$err500_board" "$err500_base") | ≤ 1 ms | $(atmost "$err500_board" 1) |
+| Median tick-period error at 100 ms | $(fmt %.2f "$err100_board") ms | $(fmt %.2f "$err100_base") ms (bare QTimer) | $(ratio "$err100_board" "$err100_base") | ≤ 1 ms | $(atmost "$err100_board" 1) |
+| Process start to first painted window | $(fmt %.1f "$game_first_frame_ms") ms | $(fmt %.1f "$bare_first_frame_ms") ms (bare window) | $(ratio "$game_first_frame_ms" "$bare_first_frame_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_first_frame_ms" "$bare_first_frame_ms")" 1.10) |
+| "开始" to first painted board | $(fmt %.1f "$game_start_to_board_ms") ms | $(fmt %.1f "$bare_start_to_board_ms") ms (bare window) | $(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms")" 1.10) |
 | Peak resident memory, game played 4 s | $peak_game_mib MiB | $peak_bare_mib MiB (bare window) | $(ratio "$game_peak_rss_kb" "$bare_peak_rss_kb") | ≤ 1.10× | $(atmost "$(ratio "$game_peak_rss_kb" "$bare_peak_rss_kb")" 1.10) |
 | One tick with its drawing (engine, CPU) | $tick_us µs | 1000 µs (1 ms interval) | $(ratio "$tick_us" 1000) | ≤ 20 µs | $(atmost "$tick_us" 20) |
 | Mean tick over a whole game (engine, CPU) | $game_tick_us µs | 1000 µs (1 ms interval) | $(ratio "$game_tick_us" 1000) | — | — |
 
-Medians of $samples runs each (engine: of 10 repetitions), Xvfb $DISPLAY, $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg).
+Medians of $samples runs each (engine: of 10 repetitions), one Xvfb, $(nproc) CPUs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
 TABLE
