@@ -33,6 +33,8 @@ constexpr int minGlyphInk = 20 * scale * scale; // ink pixels of a two-character
 // 2 x 2 blocks of mixed colours that a text must show on every alignment of the block grid;
 // a text magnified from half the resolution shows none on the grid it was magnified on.
 constexpr int minDetailBlocks = 8;
+// Rows the first piece may fall between Start and the pause that follows at once.
+constexpr int maxRowsBeforePause = 3;
 
 const QString aboutCaption = QStringLiteral("关于");
 const QRgb white = qRgb(255, 255, 255);
@@ -199,7 +201,7 @@ void E2eHidpi::startDrawsTheBoardInExactBlocks() {
     const Cells piece = view.pieceCells();
     QVERIFY2(piece.size() == 3 || piece.size() == 4, qPrintable(describe(piece)));
     bool nearSpawn = false;
-    for (int fallen = 0; fallen <= 3; ++fallen) {
+    for (int fallen = 0; fallen <= maxRowsBeforePause; ++fallen) {
         nearSpawn = nearSpawn || fitsBox(piece, board::spawnCentre + QPoint(0, fallen));
     }
     QVERIFY2(nearSpawn, qPrintable(describe(piece)));
