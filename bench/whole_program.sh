@@ -73,17 +73,28 @@ read -r win_w win_h < <(xwininfo -name "Kelvane(简洁版)" | awk '/Width:/ { w 
 kill "$calibrate"
 wait "$calibrate" 2>/dev/null || true
 
-log "start-up and memory, $samples samples each ..."
-for f in first_frame_ms start_to_board_ms peak_rss_kb; do : >"$work/g_$f"; : >"$work/b_$f"; done
+# The first frame is cheap to measure and noisy on a shared machine: three times the samples.
+log "first frame, $((3 * samples)) samples each ..."
+: >"$work/g_first"
+: >"$work/b_first"
+for ((i = 0; i < 3 * samples; i++)); do
+    "$watch" -- "$game" 2>/dev/null | field first_frame_ms >>"$work/g_first"
+    "$watch" -- "$bare" "$win_w" "$win_h" "$colour" 2>/dev/null | field first_frame_ms >>"$work/b_first"
+done
+game_first_frame_ms=$(grep -v timeout "$work/g_first" | median)
+bare_first_frame_ms=$(grep -v timeout "$work/b_first" | median)
+
+log "start and memory, $samples samples each ..."
+for f in start_to_board_ms peak_rss_kb; do : >"$work/g_$f"; : >"$work/b_$f"; done
 for ((i = 0; i < samples; i++)); do
     "$watch" --board "$colour" --play 4 -- "$game" 2>/dev/null >"$work/g"
     "$watch" --board "$colour" --play 4 -- "$bare" "$win_w" "$win_h" "$colour" 2>/dev/null >"$work/b"
-    for f in first_frame_ms start_to_board_ms peak_rss_kb; do
+    for f in start_to_board_ms peak_rss_kb; do
         field "$f" <"$work/g" >>"$work/g_$f"
         field "$f" <"$work/b" >>"$work/b_$f"
     done
 done
-for f in first_frame_ms start_to_board_ms peak_rss_kb; do
+for f in start_to_board_ms peak_rss_kb; do
     declare "game_$f=$(grep -v timeout "$work/g_$f" | median)"
     declare "bare_$f=$(grep -v timeout "$work/b_$f" | median)"
 done
@@ -113,5 +124,5 @@ cat <<TABLE
 | One tick with its drawing (engine, CPU) | $tick_us µs | 1000 µs (1 ms interval) | $(ratio "$tick_us" 1000) | ≤ 20 µs | $(atmost "$tick_us" 20) |
 | Mean tick over a whole game (engine, CPU) | $game_tick_us µs | 1000 µs (1 ms interval) | $(ratio "$game_tick_us" 1000) | — | — |
 
-Medians of $samples runs each (engine: of 10 repetitions), one Xvfb, $(nproc) CPUs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
+Medians of $samples runs each (first frame: $((3 * samples)); engine: 10 repetitions), one Xvfb, $(nproc) CPUs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
 TABLE
