@@ -20,12 +20,14 @@ bool TBitmap::LoadFromResourceID(int id) {
     if (loaded.isNull())
         return false;
     image_ = loaded.convertToFormat(QImage::Format_RGB32);
+    scale_ = 1;
     changed();
     return true;
 }
 
 void TBitmap::Assign(const TBitmap& source) {
     image_ = source.image_;
+    scale_ = source.scale_;
     changed();
 }
 
@@ -42,6 +44,7 @@ void TBitmap::resample(int width, int height, int scale) {
         to.CopyRect(all, from, all);
     }
     image_ = next;
+    scale_ = scale;
     changed();
 }
 
@@ -53,7 +56,11 @@ void TBitmap::SetSize(int width, int height) {
 
 void TBitmap::SetScale(int scale) {
     scale = std::max(1, scale);
-    if (scale != Scale())
+    if (scale == scale_)
+        return;
+    if (image_.isNull())
+        scale_ = scale; // taken up when the bitmap gets a size
+    else
         resample(Width(), Height(), scale);
 }
 

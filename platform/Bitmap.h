@@ -27,7 +27,7 @@ public:
     void SetSize(int width, int height);
     // Device pixels per logical pixel; the picture is kept, each pixel as a block.
     void SetScale(int scale);
-    [[nodiscard]] int Scale() const { return canvas_->Scale(); }
+    [[nodiscard]] int Scale() const { return scale_; }
     [[nodiscard]] bool Empty() const { return image_.isNull(); }
 
     [[nodiscard]] TCanvas& Canvas() { return *canvas_; }
@@ -42,6 +42,7 @@ private:
     void resample(int width, int height, int scale);
 
     QImage image_;
+    int scale_ = 1; // kept here too: an empty image holds no pixel ratio
     std::unique_ptr<TCanvas> canvas_;
 };
 

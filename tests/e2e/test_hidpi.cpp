@@ -223,10 +223,6 @@ void E2eHidpi::scoreTextHasDeviceDetail() {
     const QRect scoreArea(*boardOrigin_ + QPoint(scale, 0),
                           QSize(board::imageWidth / 2, board::tileSize) * scale);
     QVERIFY(inkCount(game_.lastScreen(), scoreArea) >= minGlyphInk);
-    // Known fault: TBitmap::SetScale on an empty bitmap is lost (a 0 x 0 QImage is null and
-    // keeps no pixel ratio), so TImage::Canvas() makes the board's bitmap at scale 1 and the
-    // image control magnifies it. The tiles still show as exact blocks; the text does not.
-    QEXPECT_FAIL("", "the board's bitmap is made at scale 1 and magnified", Abort);
     const QString lack = lacksDeviceDetail(game_.lastScreen(), scoreArea);
     QVERIFY2(lack.isEmpty(), qPrintable(lack));
 }

@@ -135,6 +135,16 @@ private slots:
         QCOMPARE(TColor(bitmap.Canvas().Pixels(90, 70)), clWhite);
     }
 
+    void emptyBitmapKeepsItsScaleUntilSized() {
+        TBitmap bitmap;
+        bitmap.SetScale(2);
+        QCOMPARE(bitmap.Scale(), 2);
+        bitmap.SetSize(4, 3);
+        QCOMPARE(bitmap.Width(), 4);
+        QCOMPARE(bitmap.Canvas().Scale(), 2);
+        QCOMPARE(bitmap.Image().size(), QSize(8, 6));
+    }
+
     void pictureNotifiesEveryChange() {
         TBitmap sheet;
         QVERIFY(sheet.LoadFromResourceID(101));
