@@ -12,9 +12,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 run_packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
     fonts-wqy-microhei fonts-liberation fonts-dejavu-core)
 # What the tests add: Google Benchmark, an X server and its tools for the end-to-end tests,
-# strace for the file-access test, and clang with its sanitizer and fuzzer runtimes.
+# strace for the file-access test, clang with its sanitizer and fuzzer runtimes, and the
+# Debian packaging and desktop-metadata tools for the package test.
 test_packages=(libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick strace
-    clang-14 libclang-rt-14-dev)
+    clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file)
 
 missing_packages() {
     local p

@@ -1,0 +1,56 @@
+# Packaging: `cpack -G DEB` in the build directory makes an installable Debian package of the
+# game with its desktop entry, its icon and its AppStream metadata.
+set(KELVANE_APP_ID "org.example.kelvane")
+
+# Text for an XML file: escapes the characters that would end or break an element.
+function(kelvane_xml_escape out text)
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+if(TARGET kelvane)
+    kelvane_xml_escape(KELVANE_METAINFO_HOMEPAGE "${KELVANE_HOMEPAGE_URL}")
+    kelvane_xml_escape(KELVANE_METAINFO_MAIL "${KELVANE_MAIL_ADDRESS}")
+    configure_file(resources/${KELVANE_APP_ID}.metainfo.xml.in ${KELVANE_APP_ID}.metainfo.xml @ONLY)
+    # Software centres of Linux and the BSDs read it; a macOS bundle or a Windows folder has no use for it.
+    if(UNIX AND NOT APPLE)
+        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${KELVANE_APP_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    endif()
+    # With the system's Qt the runpath $ORIGIN:$ORIGIN/../lib of qt_standard_project_setup()
+    # finds nothing the loader does not find anyway, and Debian packages carry no runpath.
+    # An install next to a private Qt keeps it.
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND Qt6_DIR MATCHES "^/usr/lib/")
+        set_target_properties(kelvane PROPERTIES INSTALL_RPATH "")
+    endif()
+endif()
+
+set(CPACK_PACKAGE_NAME kelvane)
+set(CPACK_PACKAGE_VENDOR "Kelvane")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "Kelvane <${KELVANE_MAIL_ADDRESS}>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Debug information and the static symbol table go; the dynamic symbols the loader needs stay.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELVANE_HOMEPAGE_URL}")
+# The lines under the summary line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Pieces of three or four cells fall into a walled well 14 cells wide and 18 deep.
+Move them left and right, turn them clockwise and push them down; every full row
+is removed and scores 15 points.")
+# The Qt libraries come from dpkg-shlibdeps. The platform plugin and the fonts for the
+# Chinese texts and for Arial and Verdana are loaded at run time, so they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, fonts-liberation")
+# A native window on Wayland desktops; without it Qt runs the game through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+include(CPack)
+
