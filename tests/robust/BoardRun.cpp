@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 
 namespace {
 
@@ -104,6 +105,23 @@ BoardRun::BoardRun(std::uint32_t seed, bool checkScreen)
 BoardRun::~BoardRun() {
     board_.reset();
     FixRandomize(std::nullopt);
+}
+
+// The top row is full but for the spawn box's three columns, which a piece blocked at its
+// spawn fills when it lands there on resuming: that is how the top row's quirk comes about.
+void BoardRun::crowd(std::uint32_t seed) {
+    constexpr int boxRows = 3;
+    std::mt19937 gen(seed);
+    auto& cells = board_->cells;
+    for (int r = model::top; r < model::bottom; ++r) {
+        const int gap = model::left + static_cast<int>(gen() % playfieldCols);
+        for (int c = model::left; c < model::right; ++c) {
+            const bool spawnBox = r < model::top + boxRows && c >= model::spawnCol && c < model::spawnCol + 3;
+            const bool filled = r == model::top || gen() % 4 != 0;
+            cells[r][c] = !spawnBox && (r == model::top || c != gap) && filled ? cellBlock : cellEmpty;
+        }
+    }
+    board_->drawcells(tileBlock);
 }
 
 std::string BoardRun::applyAll(const std::uint8_t* data, std::size_t size) {

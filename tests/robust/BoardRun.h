@@ -72,6 +72,9 @@ public:
     // Applies one action (a Place is several key steps) and checks the board after every step.
     // Returns the first fault, or an empty string.
     [[nodiscard]] std::string apply(const Action& action);
+    // Fills most of the well with landed cells, no row full and the spawn area clear, as a game
+    // near its end looks; later actions then reach row removals and the top row far sooner.
+    void crowd(std::uint32_t seed);
     // Feeds every action of a byte string; stops at the first fault.
     [[nodiscard]] std::string applyAll(const std::uint8_t* data, std::size_t size);
 

@@ -11,7 +11,8 @@
 namespace {
 
 constexpr int randomSeeds = 100;
-constexpr std::size_t bytesPerSeed = 560;
+constexpr int crowdedSeeds = 20;
+constexpr std::size_t bytesPerSeed = 500;
 constexpr long minSteps = 100000;
 constexpr long minGames = 100;
 constexpr long minRowsRemoved = 100;
@@ -53,15 +54,21 @@ class TestBoardSequences : public QObject {
 private slots:
     void randomSequences_data() {
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("crowded");
         // Seeds that once found a fault stay here, ahead of the fresh ones.
         for (quint32 seed = 1; seed <= randomSeeds; ++seed)
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u", seed) << seed << false;
+        for (quint32 seed = 1; seed <= crowdedSeeds; ++seed)
+            QTest::addRow("crowded seed %u", seed) << seed << true;
     }
 
     void randomSequences() {
         QFETCH(quint32, seed);
+        QFETCH(bool, crowded);
         const std::vector<std::uint8_t> bytes = bytesFor(seed, bytesPerSeed);
         BoardRun run(seed);
+        if (crowded)
+            run.crowd(seed);
         const std::string fault = run.applyAll(bytes.data(), bytes.size());
         addStats(run.stats());
         if (!fault.empty())
@@ -78,6 +85,7 @@ private slots:
         QVERIFY(totals.games >= minGames);
         QVERIFY(totals.rowsRemoved >= minRowsRemoved);
         QVERIFY(totals.gameOvers > 0);
+        QVERIFY(totals.topRowFull > 0);
     }
 
     // Every 16-bit key code, on a falling piece, a piece landed by Down and a finished game.
