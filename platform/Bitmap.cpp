@@ -11,6 +11,7 @@ int TBitmap::Width() const { return canvas_->Width(); }
 int TBitmap::Height() const { return canvas_->Height(); }
 
 void TBitmap::changed() {
+    canvas_->Resync();
     if (OnChange)
         OnChange();
 }
@@ -37,13 +38,12 @@ void TBitmap::resample(int width, int height, int scale) {
     next.setDevicePixelRatio(scale);
     next.fill(Qt::white);
     if (!image_.isNull() && !next.isNull()) {
-        QImage old = image_;
-        TCanvas from(old);
+        TCanvas from(image_);
         TCanvas to(next);
         const TRect all{0, 0, std::min(Width(), width), std::min(Height(), height)};
         to.CopyRect(all, from, all);
     }
-    image_ = next;
+    image_ = std::move(next);
     scale_ = scale;
     changed();
 }

@@ -13,14 +13,6 @@ namespace {
 
 constexpr double pixelsPerPoint = 96.0 / 72.0;
 
-QRgb toQRgb(TColor c) {
-    return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
-TColor fromQRgb(QRgb c) {
-    return static_cast<TColor>(qRed(c)) | static_cast<TColor>(qGreen(c)) << 8 | static_cast<TColor>(qBlue(c)) << 16;
-}
-
 TRect intersect(const TRect& a, const TRect& b) {
     return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
             std::min(a.Bottom, b.Bottom)};
@@ -28,46 +20,39 @@ TRect intersect(const TRect& a, const TRect& b) {
 
 } // namespace
 
-TCanvas::TCanvas(QImage& surface) : surface_(surface) {}
+// The last text drawn, as pixels: the score is written again on every tick, mostly unchanged,
+// and the box behind the text is opaque, so the same pixels can be copied instead of drawn.
+struct TCanvas::TextCache {
+    std::string text;
+    TFont font;
+    int scale = 1;
+    QImage pixels;
+};
+
+TCanvas::TCanvas(QImage& surface) : surface_(surface) { Resync(); }
 
 TCanvas::~TCanvas() = default;
 
-int TCanvas::Scale() const {
-    return std::max(1, static_cast<int>(std::lround(surface_.devicePixelRatio())));
-}
-
-int TCanvas::Width() const { return surface_.width() / Scale(); }
-
-int TCanvas::Height() const { return surface_.height() / Scale(); }
-
-void TCanvas::changed() {
-    if (!notified_ && OnChange) {
-        notified_ = true;
-        OnChange();
-    }
-}
-
-TColor TCanvas::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= Width() || y >= Height())
-        return clBlack;
-    const int s = Scale();
-    return fromQRgb(reinterpret_cast<const QRgb*>(surface_.constScanLine(y * s))[x * s]);
-}
-
-void TCanvas::setPixel(int x, int y, TColor colour) {
-    fillDevice({x, y, x + 1, y + 1}, colour);
+void TCanvas::Resync() {
+    if (!surface_.isNull() && surface_.depth() != 32)
+        surface_ = surface_.convertToFormat(QImage::Format_RGB32);
+    scale_ = std::max(1, static_cast<int>(std::lround(surface_.devicePixelRatio())));
+    // bits() gives this image its own storage, so writes never reach a shared copy.
+    bits_ = surface_.isNull() ? nullptr : surface_.bits();
+    stride_ = surface_.bytesPerLine();
+    width_ = surface_.width() / scale_;
+    height_ = surface_.height() / scale_;
 }
 
 // Fills the device pixels under a logical rectangle, clipped to the surface.
 void TCanvas::fillDevice(const TRect& logical, TColor colour) {
-    const TRect r = intersect(logical, {0, 0, Width(), Height()});
+    const TRect r = intersect(logical, {0, 0, width_, height_});
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
-    const int s = Scale();
-    const QRgb value = toQRgb(colour);
-    for (int y = r.Top * s; y < r.Bottom * s; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(surface_.scanLine(y));
-        std::fill(line + r.Left * s, line + r.Right * s, value);
+    const std::uint32_t value = toDevice(colour);
+    for (int y = r.Top * scale_; y < r.Bottom * scale_; ++y) {
+        std::uint32_t* line = deviceRow(y);
+        std::fill(line + r.Left * scale_, line + r.Right * scale_, value);
     }
     changed();
 }
@@ -79,22 +64,19 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     const int h = dest.Height();
     if (w <= 0 || h <= 0 || sourceRect.Width() <= 0 || sourceRect.Height() <= 0)
         return;
-    if (w == sourceRect.Width() && h == sourceRect.Height() && Scale() == source.Scale()) {
+    if (w == sourceRect.Width() && h == sourceRect.Height() && scale_ == source.scale_) {
         // Same size and pixel density: whole scan lines, clipped on both sides.
-        const TRect src = intersect(intersect(sourceRect, {0, 0, source.Width(), source.Height()}),
-                                    {sourceRect.Left - dest.Left, sourceRect.Top - dest.Top,
-                                     sourceRect.Left - dest.Left + Width(), sourceRect.Top - dest.Top + Height()});
+        const int offsetX = sourceRect.Left - dest.Left;
+        const int offsetY = sourceRect.Top - dest.Top;
+        const TRect src = intersect(intersect(sourceRect, {0, 0, source.width_, source.height_}),
+                                    {offsetX, offsetY, offsetX + width_, offsetY + height_});
         if (src.Width() <= 0 || src.Height() <= 0)
             return;
-        const int s = Scale();
-        const int dx = (dest.Left + src.Left - sourceRect.Left) * s;
-        const int dy = (dest.Top + src.Top - sourceRect.Top) * s;
-        const auto bytes = static_cast<std::size_t>(src.Width() * s) * sizeof(QRgb);
-        for (int y = 0; y < src.Height() * s; ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(source.surface_.constScanLine(src.Top * s + y));
-            auto* to = reinterpret_cast<QRgb*>(surface_.scanLine(dy + y));
-            std::memcpy(to + dx, from + src.Left * s, bytes);
-        }
+        const int s = scale_;
+        const auto bytes = static_cast<std::size_t>(src.Width() * s) * sizeof(std::uint32_t);
+        for (int y = 0; y < src.Height() * s; ++y)
+            std::memcpy(deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s,
+                        source.deviceRow(src.Top * s + y) + src.Left * s, bytes);
         changed();
         return;
     }
@@ -148,15 +130,38 @@ int TCanvas::TextWidth(const std::string& text) const {
     return QFontMetrics(qfont()).horizontalAdvance(QString::fromStdString(text));
 }
 
-void TCanvas::TextOut(int x, int y, const std::string& text) {
-    if (surface_.isNull())
+// Copies an image of the same pixel density onto the surface at logical (x, y), clipped.
+void TCanvas::blit(const QImage& from, int x, int y) {
+    const int left = std::max(0, -x * scale_);
+    const int top = std::max(0, -y * scale_);
+    const int right = std::min(from.width(), width_ * scale_ - x * scale_);
+    const int bottom = std::min(from.height(), height_ * scale_ - y * scale_);
+    if (right <= left || bottom <= top)
         return;
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics metrics(qfont());
-    QPainter painter(&surface_);
-    painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), QColor(toQRgb(BrushColor)));
-    painter.setFont(qfont());
-    painter.setPen(Qt::black);
-    painter.drawText(x, y + metrics.ascent(), s);
+    const auto bytes = static_cast<std::size_t>(right - left) * sizeof(std::uint32_t);
+    for (int row = top; row < bottom; ++row)
+        std::memcpy(deviceRow(y * scale_ + row) + x * scale_ + left,
+                    reinterpret_cast<const std::uint32_t*>(from.constScanLine(row)) + left, bytes);
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    if (bits_ == nullptr)
+        return;
+    if (!textCache_ || textCache_->text != text || !(textCache_->font == Font) || textCache_->scale != scale_) {
+        const QString s = QString::fromStdString(text);
+        const QFontMetrics metrics(qfont());
+        auto cache = std::make_unique<TextCache>(TextCache{text, Font, scale_, {}});
+        cache->pixels = QImage(metrics.horizontalAdvance(s) * scale_, metrics.height() * scale_, QImage::Format_RGB32);
+        cache->pixels.setDevicePixelRatio(scale_);
+        cache->pixels.fill(Qt::white);
+        if (!cache->pixels.isNull()) {
+            QPainter painter(&cache->pixels);
+            painter.setFont(qfont());
+            painter.setPen(Qt::black);
+            painter.drawText(0, metrics.ascent(), s);
+        }
+        textCache_ = std::move(cache);
+    }
+    blit(textCache_->pixels, x, y);
     changed();
 }

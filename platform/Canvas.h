@@ -56,7 +56,8 @@ public:
         int y_;
     };
 
-    // The surface stays owned by the caller and must outlive the canvas.
+    // The surface stays owned by the caller and must outlive the canvas. Whoever replaces or
+    // resizes the surface afterwards calls Resync() before the next pixel is read or written.
     explicit TCanvas(QImage& surface);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;
@@ -82,24 +83,65 @@ public:
     void TextOut(int x, int y, const std::string& text);
 
     // Logical size of the surface, and device pixels per logical pixel.
-    [[nodiscard]] int Width() const;
-    [[nodiscard]] int Height() const;
-    [[nodiscard]] int Scale() const;
+    [[nodiscard]] int Width() const { return width_; }
+    [[nodiscard]] int Height() const { return height_; }
+    [[nodiscard]] int Scale() const { return scale_; }
+    // Takes up the surface's current size, pixel ratio and pixel storage.
+    void Resync();
     // The owner has shown the surface: the next change notifies again.
     void Shown() { notified_ = false; }
 
 private:
-    friend class TPixel;
-    [[nodiscard]] TColor pixel(int x, int y) const;
-    void setPixel(int x, int y, TColor colour);
+    struct TextCache;
+
+    // Pixels are read and written straight in the surface's 32-bit storage (0xffRRGGBB);
+    // these run once per pixel, so they stay inline.
+    [[nodiscard]] bool inside(int x, int y) const {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(height_);
+    }
+    [[nodiscard]] std::uint32_t* deviceRow(int deviceY) const {
+        return reinterpret_cast<std::uint32_t*>(bits_ + deviceY * stride_);
+    }
+    [[nodiscard]] TColor pixel(int x, int y) const {
+        if (!inside(x, y))
+            return clBlack;
+        const std::uint32_t v = deviceRow(y * scale_)[x * scale_];
+        return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+    }
+    void setPixel(int x, int y, TColor colour) {
+        if (!inside(x, y))
+            return;
+        if (scale_ != 1) {
+            fillDevice({x, y, x + 1, y + 1}, colour);
+            return;
+        }
+        deviceRow(y)[x] = toDevice(colour);
+        changed();
+    }
+    [[nodiscard]] static std::uint32_t toDevice(TColor c) {
+        return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+    void changed() {
+        if (!notified_ && OnChange) {
+            notified_ = true;
+            OnChange();
+        }
+    }
     void fillDevice(const TRect& logical, TColor colour);
-    void changed();
+    void blit(const QImage& from, int x, int y);
     [[nodiscard]] const QFont& qfont() const;
 
     QImage& surface_;
+    unsigned char* bits_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    int scale_ = 1;
     int penX_ = 0;
     int penY_ = 0;
     bool notified_ = false;
     mutable TFont cachedFor_;
     mutable std::unique_ptr<QFont> cachedFont_;
+    std::unique_ptr<TextCache> textCache_;
 };

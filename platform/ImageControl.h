@@ -3,6 +3,7 @@
 
 #include "Bitmap.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class TImage : public QWidget {
@@ -21,6 +22,10 @@ protected:
 
 private:
     [[nodiscard]] int deviceScale() const;
+    void scheduleFrame();
+    static constexpr int frameMs = 16;
+    bool framePending_ = false;
+    QElapsedTimer lastFrame_;
 
     TPicture picture_;
 };

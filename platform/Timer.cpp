@@ -3,12 +3,18 @@
 #include <QTimer>
 #include <algorithm>
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// A tick this close to its deadline is on time.
+constexpr auto earlyEnough = std::chrono::microseconds(500);
+
+} // namespace
+
 TTimer::TTimer() : timer_(std::make_unique<QTimer>()) {
     timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
-        if (onTimer_)
-            onTimer_();
-    });
+    timer_->setSingleShot(true);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { timeout(); });
 }
 
 TTimer::~TTimer() = default;
@@ -36,8 +42,32 @@ void TTimer::SetOnTimer(std::function<void()> handler) {
 }
 
 void TTimer::update() {
-    if (enabled_ && interval_ != 0 && onTimer_)
-        timer_->start(static_cast<int>(interval_));
-    else
+    if (enabled_ && interval_ != 0 && onTimer_) {
+        deadline_ = Clock::now() + std::chrono::milliseconds(interval_);
+        arm();
+    } else {
         timer_->stop();
+    }
+}
+
+// Ticks keep to a running deadline on the steady clock. Qt rounds every wait up to whole
+// milliseconds, so a plain repeating timer drifts and drops ticks at short intervals; this
+// asks for the whole milliseconds left and checks the clock when it wakes.
+void TTimer::arm() {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+    timer_->start(static_cast<int>(std::max<std::int64_t>(0, left.count())));
+}
+
+void TTimer::timeout() {
+    const auto now = Clock::now();
+    if (deadline_ - now > earlyEnough) {
+        arm();
+        return;
+    }
+    deadline_ += std::chrono::milliseconds(interval_);
+    if (deadline_ <= now)
+        deadline_ = now + std::chrono::milliseconds(interval_); // a whole period late: no catching up
+    arm();
+    if (onTimer_)
+        onTimer_();
 }

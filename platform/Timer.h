@@ -2,6 +2,7 @@
 // A message-driven timer: ticks arrive through the event loop of the user-interface thread,
 // so a tick never interrupts other code, and a modal dialog's loop keeps delivering them.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -31,9 +32,12 @@ public:
 private:
     // Ticks only while enabled, with a non-zero interval and a handler.
     void update();
+    void arm();
+    void timeout();
 
     std::unique_ptr<QTimer> timer_;
     bool enabled_ = true;
     std::uint32_t interval_ = 1000;
     std::function<void()> onTimer_;
+    std::chrono::steady_clock::time_point deadline_;
 };
