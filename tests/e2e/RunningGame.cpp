@@ -1,6 +1,8 @@
 #include "RunningGame.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 
@@ -123,4 +125,13 @@ std::optional<quint64> RunningGame::dialogNamed(const QString& name) const {
         }
     }
     return std::nullopt;
+}
+
+void RunningGame::saveLastScreenIfFailed(const QString& prefix) const {
+    if (!QTest::currentTestFailed() || lastScreen_.isNull())
+        return;
+    const QString path =
+        QDir::current().filePath(QStringLiteral("%1_%2.png").arg(prefix, QTest::currentTestFunction()));
+    lastScreen_.save(path);
+    qWarning("last screenshot saved as %s", qPrintable(path));
 }

@@ -33,6 +33,9 @@ public:
     // A new screenshot, kept as lastScreen() too; a null image when the capture failed.
     QImage grab();
     [[nodiscard]] const QImage& lastScreen() const { return lastScreen_; }
+    // After a failed test function: keeps the last screenshot as <prefix>_<function>.png in the
+    // working folder, for whoever reads the failure.
+    void saveLastScreenIfFailed(const QString& prefix) const;
     // Grabs until `ready` holds for a screenshot, at most `timeout`.
     bool waitForScreen(const std::function<bool(const QImage&)>& ready, std::chrono::milliseconds timeout);
     // Polls the program's mapped windows until `ready` holds for them, at most `timeout`.

@@ -109,12 +109,7 @@ void E2eGame::initTestCase() {
 }
 
 void E2eGame::cleanup() {
-    if (QTest::currentTestFailed() && !game_.lastScreen().isNull()) {
-        const QString path =
-            QDir::current().filePath(QStringLiteral("e2e_%1.png").arg(QTest::currentTestFunction()));
-        game_.lastScreen().save(path);
-        qWarning("last screenshot saved as %s", qPrintable(path));
-    }
+    game_.saveLastScreenIfFailed(QStringLiteral("e2e"));
 }
 
 void E2eGame::cleanupTestCase() {

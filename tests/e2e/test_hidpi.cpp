@@ -122,12 +122,7 @@ void E2eHidpi::initTestCase() {
 }
 
 void E2eHidpi::cleanup() {
-    if (QTest::currentTestFailed() && !game_.lastScreen().isNull()) {
-        const QString path =
-            QDir::current().filePath(QStringLiteral("hidpi_%1.png").arg(QTest::currentTestFunction()));
-        game_.lastScreen().save(path);
-        qWarning("last screenshot saved as %s", qPrintable(path));
-    }
+    game_.saveLastScreenIfFailed(QStringLiteral("hidpi"));
 }
 
 void E2eHidpi::cleanupTestCase() {
