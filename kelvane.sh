@@ -7,14 +7,15 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-# What building and playing needs: compiler, CMake, Qt 6, and fonts for the Chinese texts
-# with metric-compatible stand-ins for Arial and Verdana.
-run_packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
+# Both verbs set up the whole machine, so that the game and every test run after either one.
+# Building and playing: compiler, CMake, Qt 6 (X11 and Wayland), and fonts for the Chinese texts
+# with stand-ins for Arial (Liberation Sans, metric-compatible) and Verdana (DejaVu Sans).
+packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
     fonts-wqy-microhei fonts-liberation fonts-dejavu-core)
 # What the tests add: Google Benchmark, an X server and its tools for the end-to-end tests,
 # strace for the file-access test, clang with its sanitizer and fuzzer runtimes, and the
 # Debian packaging and desktop-metadata tools for the package test.
-test_packages=(libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick strace
+packages+=(libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick strace
     clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file)
 
 missing_packages() {
@@ -41,25 +42,25 @@ ensure_packages() {
 
 case "${1:-}" in
 run)
-    ensure_packages "${run_packages[@]}"
+    ensure_packages "${packages[@]}"
     cmake --preset release
     cmake --build --preset release
     exec build/release/ui/kelvane
     ;;
 test)
-    ensure_packages "${run_packages[@]}" "${test_packages[@]}"
+    ensure_packages "${packages[@]}"
     cmake --preset ci
     cmake --build --preset ci
     ctest --preset ci
     ;;
 sanitize)
-    ensure_packages "${run_packages[@]}" "${test_packages[@]}"
+    ensure_packages "${packages[@]}"
     cmake --preset asan
     cmake --build --preset asan
     ctest --preset asan
     ;;
 deps)
-    ensure_packages "${run_packages[@]}" "${test_packages[@]}"
+    ensure_packages "${packages[@]}"
     ;;
 *)
     echo "usage: $0 run | test | sanitize | deps" >&2
