@@ -341,7 +341,8 @@ void TDispGroup::clearrows() {
             removerow(r);
             removed += 1;
         }
-    score += rowScore * removed;
+    // The score wraps round at 32 bits rather than overflowing.
+    score = static_cast<std::int32_t>(static_cast<std::uint32_t>(score) + static_cast<std::uint32_t>(rowScore * removed));
 }
 
 void TDispGroup::restart() {

@@ -34,7 +34,9 @@ TCanvas::TCanvas(QImage& surface) : surface_(surface) { Resync(); }
 TCanvas::~TCanvas() = default;
 
 void TCanvas::Resync() {
-    if (!surface_.isNull() && surface_.depth() != 32)
+    // Pixels are read and written as 0xffRRGGBB.
+    if (!surface_.isNull() && surface_.format() != QImage::Format_RGB32 &&
+        surface_.format() != QImage::Format_ARGB32 && surface_.format() != QImage::Format_ARGB32_Premultiplied)
         surface_ = surface_.convertToFormat(QImage::Format_RGB32);
     scale_ = std::max(1, static_cast<int>(std::lround(surface_.devicePixelRatio())));
     // bits() gives this image its own storage, so writes never reach a shared copy.
@@ -49,6 +51,7 @@ void TCanvas::fillDevice(const TRect& logical, TColor colour) {
     const TRect r = intersect(logical, {0, 0, width_, height_});
     if (r.Width() <= 0 || r.Height() <= 0)
         return;
+    ownPixels();
     const std::uint32_t value = toDevice(colour);
     for (int y = r.Top * scale_; y < r.Bottom * scale_; ++y) {
         std::uint32_t* line = deviceRow(y);
@@ -72,11 +75,17 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
                                     {offsetX, offsetY, offsetX + width_, offsetY + height_});
         if (src.Width() <= 0 || src.Height() <= 0)
             return;
+        ownPixels();
         const int s = scale_;
+        const int rows = src.Height() * s;
         const auto bytes = static_cast<std::size_t>(src.Width() * s) * sizeof(std::uint32_t);
-        for (int y = 0; y < src.Height() * s; ++y)
-            std::memcpy(deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s,
-                        source.deviceRow(src.Top * s + y) + src.Left * s, bytes);
+        // Within one surface the two rectangles may overlap: copy rows away from the overlap.
+        const bool upwards = &source == this && offsetY < 0;
+        for (int k = 0; k < rows; ++k) {
+            const int y = upwards ? rows - 1 - k : k;
+            std::memmove(deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s,
+                         source.deviceRow(src.Top * s + y) + src.Left * s, bytes);
+        }
         changed();
         return;
     }
@@ -138,6 +147,7 @@ void TCanvas::blit(const QImage& from, int x, int y) {
     const int bottom = std::min(from.height(), height_ * scale_ - y * scale_);
     if (right <= left || bottom <= top)
         return;
+    ownPixels();
     const auto bytes = static_cast<std::size_t>(right - left) * sizeof(std::uint32_t);
     for (int row = top; row < bottom; ++row)
         std::memcpy(deviceRow(y * scale_ + row) + x * scale_ + left,

@@ -3,12 +3,12 @@
 // Coordinates are logical pixels; an image with a device pixel ratio of 2 shows each
 // logical pixel as a 2 x 2 block, while text is drawn at the full device resolution.
 
+#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-class QImage;
 class QFont;
 
 // A colour as $00BBGGRR: red in the low byte.
@@ -116,11 +116,18 @@ private:
             fillDevice({x, y, x + 1, y + 1}, colour);
             return;
         }
+        ownPixels();
         deviceRow(y)[x] = toDevice(colour);
         changed();
     }
     [[nodiscard]] static std::uint32_t toDevice(TColor c) {
         return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+    // Before a write: takes the surface's storage again if it is shared with a copy or was
+    // replaced since, so a write never reaches a copy of the image or freed memory.
+    void ownPixels() {
+        if (bits_ != nullptr && (!surface_.isDetached() || surface_.constBits() != bits_))
+            Resync();
     }
     void changed() {
         if (!notified_ && OnChange) {

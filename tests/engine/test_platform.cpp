@@ -80,6 +80,33 @@ private slots:
         QCOMPARE(TColor(dest.Pixels(2, 2)), clWhite); // source (8, 8) does not exist
     }
 
+    void writesNeverReachACopyOfTheSurface() {
+        QImage image = whiteSurface(4, 4);
+        TCanvas canvas(image);
+        const QImage before = image; // shares the pixels until one side writes
+        canvas.Pixels(1, 1) = 0x0000FF;
+        canvas.FillRect({2, 2, 3, 3});
+        QCOMPARE(before.pixel(1, 1), qRgb(0xFF, 0xFF, 0xFF));
+        QCOMPARE(image.pixel(1, 1), qRgb(0xFF, 0, 0));
+        image.setPixel(0, 0, qRgb(0, 0, 0xFF)); // the owner writes too: both writes stay
+        canvas.Pixels(3, 3) = 0x00FF00;
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0xFF));
+        QCOMPARE(image.pixel(3, 3), qRgb(0, 0xFF, 0));
+    }
+
+    void copyRectWithinOneSurfaceMayOverlap() {
+        QImage image = whiteSurface(2, 6);
+        TCanvas canvas(image);
+        for (int y = 0; y < 6; ++y)
+            canvas.Pixels(0, y) = TColor(y + 1);
+        canvas.CopyRect({0, 1, 1, 5}, canvas, {0, 0, 1, 4}); // down by one row
+        for (int y = 0; y < 6; ++y)
+            QCOMPARE(TColor(canvas.Pixels(0, y)), TColor(std::array{1, 1, 2, 3, 4, 6}[std::size_t(y)]));
+        canvas.CopyRect({0, 0, 1, 4}, canvas, {0, 2, 1, 6}); // up by two rows
+        for (int y = 0; y < 4; ++y)
+            QCOMPARE(TColor(canvas.Pixels(0, y)), TColor(std::array{2, 3, 4, 6}[std::size_t(y)]));
+    }
+
     void textIsOpaqueAndMeasured() {
         QImage image(200, 40, QImage::Format_RGB32);
         image.fill(Qt::black);

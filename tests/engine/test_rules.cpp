@@ -191,6 +191,15 @@ private slots:
         QCOMPARE(f.rows(20, 1), QStringList{"################"});
     }
 
+    void scoreWrapsRoundAt32Bits() {
+        BoardFixture f;
+        f->score = std::numeric_limits<std::int32_t>::max() - 10;
+        f.setRows(19, {"#XXXX.XXXXXXXXX#"});
+        f.place(1, 4, 17);
+        f->ontick();
+        QCOMPARE(f->score, std::numeric_limits<std::int32_t>::min() + 4);
+    }
+
     void topRowIsCopiedDownOncePerRemoval_data() {
         QTest::addColumn<QStringList>("stack"); // rows 17..19
         QTest::addColumn<QStringList>("top");   // rows 2..5 afterwards
