@@ -9,10 +9,6 @@
 namespace {
 
 constexpr int sheetResource = 101;
-constexpr int boardLeft = 1;
-constexpr int boardTop = 2;
-constexpr int boardRight = 15;
-constexpr int boardBottom = 20;
 constexpr int surfaceWidth = 256;
 constexpr int surfaceHeight = 336;
 
@@ -46,7 +42,8 @@ BenchBoard::~BenchBoard() {
 
 void BenchBoard::newgame() {
     board_.reset(); // the seed is fixed, so every new board sees the same pieces
-    board_ = std::make_unique<TDispGroup>(sheet_, boardLeft, boardTop, boardRight, boardBottom);
+    board_ = std::make_unique<TDispGroup>(sheet_, standardBoard.left, standardBoard.top, standardBoard.right,
+                                          standardBoard.bottom);
     board_->canvas = canvas_.get();
     surface_.fill(Qt::white);
     board_->drawwalls();

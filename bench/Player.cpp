@@ -17,7 +17,8 @@ constexpr int raggedWeight = 3;
 
 } // namespace
 
-Player::Player(const TBitmap& sheet) : scratch_(sheet, 1, 2, 15, 20) {}
+Player::Player(const TBitmap& sheet)
+    : scratch_(sheet, standardBoard.left, standardBoard.top, standardBoard.right, standardBoard.bottom) {}
 
 std::vector<Player::Keys> Player::play(TDispGroup& board, std::size_t tickLimit) {
     std::vector<Keys> recording;

@@ -81,7 +81,8 @@ public:
     BoardRun(TImage& image, int interval, Ticks& ticks) {
         if (!sheet_.LoadFromResourceID(sheetResource))
             qFatal("tile sheet %d is missing", sheetResource);
-        board_ = std::make_unique<TDispGroup>(sheet_, 1, 2, 15, 20);
+        board_ = std::make_unique<TDispGroup>(sheet_, standardBoard.left, standardBoard.top,
+                                              standardBoard.right, standardBoard.bottom);
         TCanvas& canvas = image.Canvas();
         board_->canvas = &canvas;
         canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});

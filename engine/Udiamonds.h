@@ -22,13 +22,25 @@ struct TMask {
     bool operator==(const TMask&) const = default;
 
 private:
-    [[nodiscard]] static std::size_t index(int i, int j) { return static_cast<std::size_t>((i - 1) * 3 + (j - 1)); }
+    [[nodiscard]] static std::size_t index(int i, int j) {
+        return static_cast<std::size_t>((i - 1) * 3 + (j - 1));
+    }
 };
 
 // Cell values of the board.
 constexpr std::int32_t cellEmpty = 0;
 constexpr std::int32_t cellBlock = 1;   // wall or landed block
 constexpr std::int32_t cellRemoved = 2; // a full row while it is removed
+
+// The board every game is played on: walls in columns 0 and 15 and rows 1 and 20 around a
+// well 14 columns wide and 18 rows deep; row 0 above it holds the score.
+struct TBoardGeometry {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+constexpr TBoardGeometry standardBoard{1, 2, 15, 20};
 
 // Tiles of the sheet.
 constexpr int tileWall = 0;

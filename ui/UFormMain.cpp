@@ -22,12 +22,6 @@
 
 namespace {
 
-// The board every game is played on: walls in columns 0 and 15 and in rows 1 and 20.
-constexpr int boardLeft = 1;
-constexpr int boardTop = 2;
-constexpr int boardRight = 15;
-constexpr int boardBottom = 20;
-
 // The speed commands change the drop interval by this much, in milliseconds.
 constexpr std::int64_t speedStep = 100;
 constexpr std::int64_t fastestInterval = 1;
@@ -130,7 +124,8 @@ void TFormMain::gamestart() {
                               QStringLiteral("无法载入图块位图(资源 %1)，游戏不能开始。").arg(sheetResource));
         return;
     }
-    board = std::make_unique<TDispGroup>(sheet, boardLeft, boardTop, boardRight, boardBottom);
+    board = std::make_unique<TDispGroup>(sheet, standardBoard.left, standardBoard.top, standardBoard.right,
+                                         standardBoard.bottom);
     board->canvas = &ui->Image1->Canvas();
     started = true;
     init();

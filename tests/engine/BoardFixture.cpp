@@ -10,11 +10,14 @@ BoardFixture::BoardFixture(std::uint32_t seed) : surface_(256, 336, QImage::Form
         qFatal("tile sheet 101 is missing");
     surface_.fill(Qt::white);
     canvas_ = std::make_unique<TCanvas>(surface_);
-    board_ = std::make_unique<TDispGroup>(sheet_, 1, 2, 15, 20);
+    board_ = std::make_unique<TDispGroup>(sheet_, standardBoard.left, standardBoard.top, standardBoard.right,
+                                          standardBoard.bottom);
     board_->canvas = canvas_.get();
 }
 
-BoardFixture::~BoardFixture() { FixRandomize(std::nullopt); }
+BoardFixture::~BoardFixture() {
+    FixRandomize(std::nullopt);
+}
 
 void BoardFixture::setRows(int firstRow, const QStringList& rows) {
     for (int k = 0; k < rows.size(); ++k) {
@@ -22,7 +25,9 @@ void BoardFixture::setRows(int firstRow, const QStringList& rows) {
         Q_ASSERT(row.size() == 16);
         for (int c = 0; c < 16; ++c) {
             const QChar ch = row[c];
-            board_->cells[firstRow + k][c] = ch == '2' ? cellRemoved : (ch == '#' || ch == 'X') ? cellBlock : cellEmpty;
+            board_->cells[firstRow + k][c] = ch == '2'                  ? cellRemoved
+                                             : (ch == '#' || ch == 'X') ? cellBlock
+                                                                        : cellEmpty;
         }
     }
 }
@@ -45,7 +50,9 @@ TDiamonds& BoardFixture::place(int kind, int col, int row, int tile) {
     return *board_->piece;
 }
 
-TColor BoardFixture::screenAt(int col, int row) const { return canvas_->Pixels(col * 16 + 8, row * 16 + 8); }
+TColor BoardFixture::screenAt(int col, int row) const {
+    return canvas_->Pixels(col * 16 + 8, row * 16 + 8);
+}
 
 TColor BoardFixture::tileColour(int tile) const {
     return sheet_.Canvas().Pixels(tile % 4 * 16 + 8, tile / 4 * 16 + 8);

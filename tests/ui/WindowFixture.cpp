@@ -43,6 +43,15 @@ void WindowFixture::endGame() {
     game.newpiece();
 }
 
+void WindowFixture::enterState(const QString& state) {
+    if (state == "paused")
+        trigger("N21");
+    else if (state == "over")
+        endGame();
+    else if (state == "exited")
+        trigger("N7");
+}
+
 TColor WindowFixture::pixel(int x, int y) {
     return form_->Image1().Canvas().Pixels(x, y);
 }

@@ -30,6 +30,8 @@ public:
     void start() { trigger("N2"); }
     // Fills the top three playfield rows and spawns a piece into them: the game is over.
     void endGame();
+    // From a running game to "running", "paused" (the pause command), "over" or "exited" (Exit).
+    void enterState(const QString& state);
 
     // What the image shows: one pixel, and the centre pixel of a cell.
     [[nodiscard]] TColor pixel(int x, int y);

@@ -73,12 +73,7 @@ void TestLifecycle::keyMashing() {
     QFETCH(QString, state);
     WindowFixture w;
     w.start();
-    if (state == "paused")
-        w.trigger("N21");
-    else if (state == "over")
-        w.endGame();
-    else if (state == "exited")
-        w.trigger("N7");
+    w.enterState(state);
 
     constexpr std::array keys{Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down, Qt::Key_Space,
                               Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab,  Qt::Key_A,

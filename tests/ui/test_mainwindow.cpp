@@ -181,10 +181,7 @@ void TestMainWindow::pauseAndReturnToggleAlike() {
     QFETCH(QString, state);
     WindowFixture w;
     w.start();
-    if (state == "paused")
-        w.trigger("N21");
-    else if (state == "over")
-        w.endGame();
+    w.enterState(state);
     const auto toggle = [&] {
         if (command == "N21")
             w.trigger("N21");
@@ -293,10 +290,7 @@ void TestMainWindow::freshStartResets() {
     w.trigger("N11");
     w.trigger("N14");
     w.board().score = 30;
-    if (state == "paused")
-        w.trigger("N21");
-    else if (state == "over")
-        w.endGame();
+    w.enterState(state);
     w.start();
     TDispGroup& fresh = w.board();
     QCOMPARE(fresh.score, 0);
