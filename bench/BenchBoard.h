@@ -1,27 +1,19 @@
 #pragma once
-// A standard board (left 1, top 2, right 15, bottom 20) drawing on an off-screen 256 x 336
-// surface, as the main window builds it, with a fixed random seed so that every run does the
-// same work.
+// The standard board of the tests' fixture, started as the main window starts a game, with a
+// fixed seed so that every run does the same work, and a mid-game position to tick through.
 
-#include "Bitmap.h"
-#include "Udiamonds.h"
-
-#include <QImage>
-#include <memory>
+#include "BoardFixture.h"
 
 class BenchBoard {
 public:
     static constexpr std::uint32_t seed = 20260101;
 
-    BenchBoard();
-    ~BenchBoard();
-    BenchBoard(const BenchBoard&) = delete;
-    BenchBoard& operator=(const BenchBoard&) = delete;
+    BenchBoard() { newgame(); }
 
-    [[nodiscard]] TDispGroup& board() { return *board_; }
-    [[nodiscard]] TCanvas& canvas() { return *canvas_; }
-    [[nodiscard]] const QImage& surface() const { return surface_; }
-    [[nodiscard]] const TBitmap& sheet() const { return sheet_; }
+    [[nodiscard]] TDispGroup& board() { return fixture_.board(); }
+    [[nodiscard]] TCanvas& canvas() { return fixture_.canvas(); }
+    [[nodiscard]] const QImage& surface() const { return fixture_.surface(); }
+    [[nodiscard]] const TBitmap& sheet() const { return fixture_.sheet(); }
 
     // A fresh board on a blank surface, drawn as a new game starts: walls, score and piece.
     void newgame();
@@ -32,8 +24,5 @@ public:
     void resetpiece();
 
 private:
-    TBitmap sheet_;
-    QImage surface_;
-    std::unique_ptr<TCanvas> canvas_;
-    std::unique_ptr<TDispGroup> board_;
+    BoardFixture fixture_{seed};
 };

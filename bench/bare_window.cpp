@@ -2,6 +2,8 @@
 // bar, laid out like the game's window (same font, same menus, same client size) but with no
 // game behind it. "开始" fills the client area with one colour, as a stand-in for the board.
 // Usage: bare_window <width> <height> <RRGGBB>   (outer window size and Start colour)
+#include "Udiamonds.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -17,8 +19,8 @@ namespace {
 
 constexpr int windowFontPixels = 12;
 constexpr int statusBarHeight = 19;
-constexpr int boardWidth = 256;
-constexpr int boardHeight = 336;
+constexpr int boardWidth = standardBoard.imagewidth(standardTileSize);
+constexpr int boardHeight = standardBoard.imageheight(standardTileSize);
 
 void addMenus(QMainWindow& window, QLabel& client, const QColor& colour) {
     QMenu* game = window.menuBar()->addMenu(QStringLiteral("游戏"));

@@ -83,7 +83,7 @@ std::int64_t replay(TDispGroup& board, const std::vector<Player::Keys>& recordin
 // The keys are planned once beforehand; the timed games only replay them.
 void BM_game(benchmark::State& state) {
     BenchBoard b;
-    Player player(b.sheet());
+    Player player;
     b.newgame();
     const std::vector<Player::Keys> recording = player.play(b.board(), tickLimit);
     const std::int32_t score = b.board().score;

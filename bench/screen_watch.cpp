@@ -9,6 +9,7 @@
 //       peak_rss_kb        (--play) peak resident memory (VmHWM) after SECONDS of random keys
 // Needs an X server with a plain black root (Xvfb -br) and xdotool; the window must be centred.
 #include "Bitmap.h"
+#include "Udiamonds.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -37,7 +38,6 @@ constexpr auto keyEvery = 40ms;   // while playing
 constexpr int boardPixels = 3000; // pixels of the board colour that count as a painted board
 constexpr int menuX = 16;         // "游戏" on the menu bar, from the window's top-left corner
 constexpr int menuY = 9;
-constexpr int sheetResource = 101;
 constexpr int wallPanel = 8; // the centre pixel of tile 0 shows the wall's panel colour
 
 double msSince(Clock::time_point t0) {
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     const QStringList argList = QCoreApplication::arguments();
     if (argList.size() == 2 && argList[1] == QLatin1String("colour")) {
         TBitmap sheet;
-        if (!sheet.LoadFromResourceID(sheetResource))
+        if (!sheet.LoadFromResourceID(tileSheetResource))
             return 1;
         const TColor c = sheet.Canvas().Pixels(wallPanel, wallPanel); // $00BBGGRR
         std::printf("%02X%02X%02X\n", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

@@ -29,9 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int settleMs = 300; // let the window map and paint before counting
-constexpr int boardWidth = 256;
-constexpr int boardHeight = 336;
-constexpr int sheetResource = 101;
 constexpr int clearBelowRows = 5; // the stack is cleared before it comes this close to the top
 
 struct Options {
@@ -79,23 +76,17 @@ void Ticks::report(const Options& o) const {
 class BoardRun {
 public:
     BoardRun(TImage& image, int interval, Ticks& ticks) {
-        if (!sheet_.LoadFromResourceID(sheetResource))
-            qFatal("tile sheet %d is missing", sheetResource);
-        board_ = std::make_unique<TDispGroup>(sheet_, standardBoard.left, standardBoard.top,
-                                              standardBoard.right, standardBoard.bottom);
-        TCanvas& canvas = image.Canvas();
-        board_->canvas = &canvas;
-        canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
-        board_->drawwalls();
-        board_->drawcells(tileBlock);
-        board_->drawpiece();
+        if (!sheet_.LoadFromResourceID(tileSheetResource))
+            qFatal("tile sheet %d is missing", tileSheetResource);
+        board_ = std::make_unique<TDispGroup>(sheet_, standardBoard);
+        board_->canvas = &image.Canvas();
         board_->setinterval(static_cast<std::uint32_t>(interval));
         board_->timer->SetOnTimer([this, &ticks] {
             ticks.record();
             keepgoing();
             board_->ontick();
         });
-        board_->setrunning(true);
+        startgame(*board_);
     }
 
 private:
@@ -153,7 +144,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window; // the same window in every mode, so every mode runs the same event loop
     auto* image = new TImage(&window);
-    image->setFixedSize(boardWidth, boardHeight);
+    image->setFixedSize(standardBoard.imagewidth(standardTileSize), standardBoard.imageheight(standardTileSize));
     (new QVBoxLayout(&window))->addWidget(image);
     window.show();
     Ticks ticks;

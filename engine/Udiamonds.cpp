@@ -2,15 +2,15 @@
 
 #include "Bitmap.h"
 #include "KeyCodes.h"
-#include "Random.h"
 #include "Text.h"
 #include "Timer.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kindCount = 7;
 constexpr int squareKind = 7; // the square never turns
-constexpr int sheetColumns = 4;
 constexpr TColor gridColor = 0xFFF0F0;
 constexpr int gameOverFontSize = 20;
 
@@ -30,6 +30,22 @@ const std::string gameOverText = "失败!";
 const std::string gameOverMeasure = "失败"; // the width is measured without the mark
 
 } // namespace
+
+// ---- Walking a piece's box ----
+
+TBoxCells boxcells(const TMask& mask, int col, int row, TWalk walk) {
+    const bool byRows = walk == TWalk::rowsdown || walk == TWalk::rowsup;
+    const bool backwards = walk == TWalk::rowsup || walk == TWalk::columnsleft;
+    TBoxCells cells;
+    for (int outer = 1; outer <= 3; ++outer)
+        for (int inner = 1; inner <= 3; ++inner) {
+            const int line = backwards ? 4 - outer : outer; // the mask row or column walked
+            const int i = byRows ? line : inner;           // mask row
+            const int j = byRows ? inner : line;           // mask column
+            cells.push({mask(i, j), col + j - 1, row + i - 1});
+        }
+    return cells;
+}
 
 // ---- TDiamonds ----
 
@@ -53,10 +69,20 @@ TMask TDiamonds::rotated(const TMask& mask) {
     return result;
 }
 
+TBoxCells TDiamonds::filledcells() const {
+    TBoxCells filled;
+    for (const TMaskCell& cell : boxcells(shape, col, row, TWalk::rowsdown))
+        if (cell.value == 1)
+            filled.push(cell);
+    return filled;
+}
+
 // ---- TDispGroup: building and releasing ----
 
-TDispGroup::TDispGroup(const TBitmap& sheet, int left_, int top_, int right_, int bottom_) {
-    Randomize();
+TDispGroup::TDispGroup(const TBitmap& sheet, int left_, int top_, int right_, int bottom_,
+                       std::optional<std::uint32_t> seed)
+    : random(seed) {
+    random.Randomize();
     picture = std::make_unique<TPicture>();
     picture->OnChange = [this] { sheetchanged(); };
     picture->Assign(sheet);
@@ -165,17 +191,13 @@ void TDispGroup::drawcells(int tile) {
 }
 
 void TDispGroup::erasepiece() {
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (piece->shape(i, j) == 1)
-                erasecell(piece->col + j - 1, piece->row + i - 1);
+    for (const TMaskCell& cell : piece->filledcells())
+        erasecell(cell.col, cell.row);
 }
 
 void TDispGroup::drawpiece() {
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (piece->shape(i, j) == 1)
-                drawtile(piece->tile, piece->col + j - 1, piece->row + i - 1, true);
+    for (const TMaskCell& cell : piece->filledcells())
+        drawtile(piece->tile, cell.col, cell.row, true);
 }
 
 void TDispGroup::setgrid(bool on) {
@@ -219,8 +241,8 @@ void TDispGroup::resetcells() {
 
 void TDispGroup::newpiece() {
     // Kind first, then tile: the order of the draws fixes which pieces a seed gives.
-    const int kind = Random(kindCount) + 1;
-    const int tile = Random(tilecount - 5) + firstPieceTile;
+    const int kind = random.Random(kindCount) + 1;
+    const int tile = random.Random(piecetilecount(tilecount)) + firstPieceTile;
     piece = std::make_unique<TDiamonds>(tile, (right + left) / 2 - 1, top, kind);
     checkover();
 }
@@ -231,15 +253,14 @@ bool TDispGroup::conflicts(std::int32_t maskCell, int col, int row) const {
 }
 
 void TDispGroup::checkover() {
-    for (int i = 3; i >= 1; --i)
-        for (int j = 1; j <= 3; ++j)
-            if (conflicts(piece->shape(i, j), piece->col + j - 1, piece->row + i - 1)) {
-                piece->state = 0;
-                piece->tile = tileBlock;
-                timer->SetEnabled(false);
-                drawgameover();
-                return;
-            }
+    for (const TMaskCell& cell : boxcells(piece->shape, piece->col, piece->row, TWalk::rowsup))
+        if (conflicts(cell.value, cell.col, cell.row)) {
+            piece->state = 0;
+            piece->tile = tileBlock;
+            timer->SetEnabled(false);
+            drawgameover();
+            return;
+        }
 }
 
 void TDispGroup::drawgameover() {
@@ -252,40 +273,34 @@ void TDispGroup::drawgameover() {
     canvas->Font.Size = savedSize;
 }
 
+// The three moves test each mask cell against the cell it would cover after the move: the box
+// one column or row over. Columns left of the left wall, right of the right wall and rows below
+// the floor are not looked at.
+
 void TDispGroup::moveleft() {
-    // Neighbours left of the left wall are not looked at.
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            const int c = piece->col + i - 2;
-            if (c >= left - 1 && conflicts(piece->shape(j, i), c, piece->row + j - 1))
-                return;
-        }
+    for (const TMaskCell& cell : boxcells(piece->shape, piece->col - 1, piece->row, TWalk::columnsright))
+        if (cell.col >= left - 1 && conflicts(cell.value, cell.col, cell.row))
+            return;
     if (piece->state > 0)
         piece->col -= 1;
 }
 
 void TDispGroup::moveright() {
-    for (int i = 3; i >= 1; --i)
-        for (int j = 1; j <= 3; ++j) {
-            const int c = piece->col + i;
-            if (c <= right && conflicts(piece->shape(j, i), c, piece->row + j - 1))
-                return;
-        }
+    for (const TMaskCell& cell : boxcells(piece->shape, piece->col + 1, piece->row, TWalk::columnsleft))
+        if (cell.col <= right && conflicts(cell.value, cell.col, cell.row))
+            return;
     if (piece->state > 0)
         piece->col += 1;
 }
 
 void TDispGroup::movedown() {
     // A piece that is already down lands again where it stands when blocked, and otherwise stays.
-    for (int i = 3; i >= 1; --i)
-        for (int j = 1; j <= 3; ++j) {
-            const int r = piece->row + i;
-            if (r <= bottom && conflicts(piece->shape(i, j), piece->col + j - 1, r)) {
-                piece->state = 0;
-                piece->tile = tileBlock;
-                landpiece();
-                return;
-            }
+    for (const TMaskCell& cell : boxcells(piece->shape, piece->col, piece->row + 1, TWalk::rowsup))
+        if (cell.row <= bottom && conflicts(cell.value, cell.col, cell.row)) {
+            piece->state = 0;
+            piece->tile = tileBlock;
+            landpiece();
+            return;
         }
     if (piece->state > 0)
         piece->row += 1;
@@ -294,21 +309,18 @@ void TDispGroup::movedown() {
 void TDispGroup::rotate() {
     // The piece never shifts to make room: a turn that does not fit is refused.
     const TMask turned = TDiamonds::rotated(piece->shape);
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (conflicts(turned(i, j), piece->col + j - 1, piece->row + i - 1))
-                return;
+    for (const TMaskCell& cell : boxcells(turned, piece->col, piece->row, TWalk::rowsdown))
+        if (conflicts(cell.value, cell.col, cell.row))
+            return;
     if (piece->kind != squareKind)
         piece->shape = turned;
 }
 
 void TDispGroup::landpiece() {
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (piece->shape(i, j) == 1) {
-                cells[piece->row + i - 1][piece->col + j - 1] = cellBlock;
-                drawcells(tileBlock);
-            }
+    for (const TMaskCell& cell : piece->filledcells()) {
+        cells[cell.row][cell.col] = cellBlock;
+        drawcells(tileBlock);
+    }
 }
 
 bool TDispGroup::rowfull(int row) const {
@@ -389,4 +401,26 @@ void TDispGroup::ontick() {
         if (piece->state > 0)
             drawpiece();
     }
+}
+
+// ---- Speed and the start of a game ----
+
+std::uint32_t slowerinterval(std::uint32_t ms) {
+    const std::uint64_t slower = std::uint64_t{ms} + speedStep;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(slower, TTimer::MaxInterval));
+}
+
+std::uint32_t fasterinterval(std::uint32_t ms) {
+    // Computed as a signed number, so that 1..100 ms all become the floor.
+    const std::int64_t faster = std::int64_t{ms} - std::int64_t{speedStep};
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(faster, fastestInterval));
+}
+
+void startgame(TDispGroup& board) {
+    if (board.canvas != nullptr)
+        board.canvas->FillRect({0, 0, board.canvas->Width(), board.canvas->Height()});
+    board.drawwalls();
+    board.drawcells(tileBlock);
+    board.drawpiece();
+    board.setrunning(true);
 }

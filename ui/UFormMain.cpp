@@ -4,7 +4,6 @@
 #include "ImageControl.h"
 #include "KelvaneAddresses.h"
 #include "KeyCodes.h"
-#include "Timer.h"
 #include "UPub_Version.h"
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
@@ -17,14 +16,8 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
-#include <algorithm>
-#include <cstdint>
 
 namespace {
-
-// The speed commands change the drop interval by this much, in milliseconds.
-constexpr std::int64_t speedStep = 100;
-constexpr std::int64_t fastestInterval = 1;
 
 constexpr int windowFontPixels = 12;
 
@@ -37,7 +30,8 @@ constexpr int windowFontPixels = 12;
 
 } // namespace
 
-TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>()) {
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent), sheetResource(tileSheetResource), ui(std::make_unique<Ui::TFormMain>()) {
     ui->setupUi(this);
     applyLook();
     nameSeparators();
@@ -124,24 +118,17 @@ void TFormMain::gamestart() {
                               QStringLiteral("无法载入图块位图(资源 %1)，游戏不能开始。").arg(sheetResource));
         return;
     }
-    board = std::make_unique<TDispGroup>(sheet, standardBoard.left, standardBoard.top, standardBoard.right,
-                                         standardBoard.bottom);
+    board = std::make_unique<TDispGroup>(sheet, standardBoard, pieceSeed);
     board->canvas = &ui->Image1->Canvas();
     started = true;
     init();
 }
 
 void TFormMain::init() {
-    const int width = (board->right + board->left) * board->tilesize;
-    const int height = (board->bottom + 1) * board->tilesize;
-    fitToImage(QSize(width, height));
-    ui->Image1->Picture().Bitmap().SetSize(width, height);
-    TCanvas& canvas = ui->Image1->Canvas();
-    canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
-    board->drawwalls();
-    board->drawcells(tileBlock);
-    board->drawpiece();
-    board->setrunning(true);
+    const QSize image(board->imagewidth(), board->imageheight());
+    fitToImage(image);
+    ui->Image1->Picture().Bitmap().SetSize(image.width(), image.height());
+    startgame(*board);
 }
 
 void TFormMain::progexit() {
@@ -172,19 +159,13 @@ void TFormMain::N21Click() {
 }
 
 void TFormMain::N10Click() {
-    if (!playing())
-        return;
-    // Slower, up to the longest interval the timer keeps.
-    const std::int64_t slower = std::int64_t{board->getinterval()} + speedStep;
-    board->setinterval(static_cast<std::uint32_t>(std::min<std::int64_t>(slower, TTimer::MaxInterval)));
+    if (playing())
+        board->setinterval(slowerinterval(board->getinterval()));
 }
 
 void TFormMain::N11Click() {
-    if (!playing())
-        return;
-    // Faster, but never so fast that the timer stops: the floor is 1 ms.
-    const std::int64_t faster = std::int64_t{board->getinterval()} - speedStep;
-    board->setinterval(static_cast<std::uint32_t>(std::max(faster, fastestInterval)));
+    if (playing())
+        board->setinterval(fasterinterval(board->getinterval()));
 }
 
 void TFormMain::N12Click() {

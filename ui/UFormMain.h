@@ -2,7 +2,9 @@
 // The main window: its menu and keys, and the one board it starts, sizes, drives and ends.
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QAction;
 class TDispGroup;
@@ -16,9 +18,6 @@ class TFormMain : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The bitmap resource that holds the tile sheet.
-    static constexpr int tileSheetResource = 101;
-
     explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
 
@@ -50,8 +49,10 @@ public:
     // True from the first start on; never cleared.
     bool started = false;
     std::unique_ptr<TDispGroup> board;
-    // Where gamestart takes the tile sheet from.
-    int sheetResource = tileSheetResource;
+    // Where gamestart takes the tile sheet from: the program's tile sheet unless changed.
+    int sheetResource;
+    // The seed of every board gamestart builds; the clock's when unset.
+    std::optional<std::uint32_t> pieceSeed;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

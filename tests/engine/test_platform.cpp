@@ -229,14 +229,18 @@ private slots:
     }
 
     void randomIsRepeatableAndInRange() {
-        FixRandomize(7);
-        Randomize();
+        TRandom random(7);
+        random.Randomize();
         std::vector<int> first;
         for (int k = 0; k < 1000; ++k)
-            first.push_back(Random(7));
-        Randomize();
+            first.push_back(random.Random(7));
+        // Another sequence in between disturbs nothing: each owner has its own.
+        TRandom other(7);
+        other.Randomize();
+        QCOMPARE(other.Random(7), first[0]);
+        random.Randomize();
         for (int k = 0; k < 1000; ++k)
-            QCOMPARE(Random(7), first[static_cast<std::size_t>(k)]);
+            QCOMPARE(random.Random(7), first[static_cast<std::size_t>(k)]);
         std::array<int, 7> seen{};
         for (int v : first) {
             QVERIFY(v >= 0 && v < 7);
@@ -244,9 +248,19 @@ private slots:
         }
         for (int count : seen)
             QVERIFY(count > 100); // every value comes, roughly evenly
-        QCOMPARE(Random(0), 0);
-        QCOMPARE(Random(-5), 0);
-        FixRandomize(std::nullopt);
+        QCOMPARE(random.Random(0), 0);
+        QCOMPARE(random.Random(-5), 0);
+        // From the clock, two sequences differ.
+        TRandom clockA, clockB;
+        clockA.Randomize();
+        QTest::qWait(2);
+        clockB.Randomize();
+        std::vector<int> a, b;
+        for (int k = 0; k < 20; ++k) {
+            a.push_back(clockA.Random(1000));
+            b.push_back(clockB.Random(1000));
+        }
+        QVERIFY(a != b);
     }
 
     void text() {

@@ -15,7 +15,6 @@ using Cells = std::vector<std::vector<std::int32_t>>;
 constexpr int rows = model::bottom + 1;
 constexpr int cols = model::right + 1;
 constexpr int squareKind = 7;
-constexpr int lastPieceTile = 14;
 
 // The seven masks, written out again here so that the oracle does not share the engine's table.
 constexpr std::array<std::array<int, 9>, 7> masks{{
@@ -86,35 +85,6 @@ std::string cellsDiffer(const Cells& expected, const Cells& actual) {
                 return out.str();
             }
     return {};
-}
-
-bool filledInside(const TMask& mask, int col, int row) {
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (mask(i, j) == 1 && !inside(col + j - 1, row + i - 1))
-                return false;
-    return true;
-}
-
-// How good it is to land `mask` at (col, row): full rows first, then few holes, then depth.
-int placementValue(const Snapshot& s, const TMask& mask, int col, int row) {
-    constexpr int rowValue = 1000;
-    constexpr int holeCost = 40;
-    constexpr int depthValue = 10;
-    Cells cells = s.cells;
-    int holes = 0;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (mask(i, j) == 1)
-                cells[row + i - 1][col + j - 1] = cellBlock;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (mask(i, j) == 1 && row + i < rows && cells[row + i][col + j - 1] == cellEmpty)
-                ++holes;
-    int full = 0;
-    for (int r = row; r <= row + 2 && r < rows; ++r)
-        full += rowFull(cells, r) ? 1 : 0;
-    return full * rowValue - holes * holeCost + row * depthValue;
 }
 
 } // namespace
@@ -228,38 +198,6 @@ int tickBeforeSpawn(Snapshot& s) {
         }
     s.score += TDispGroup::rowScore * removed;
     return removed;
-}
-
-Placement bestPlacement(const Snapshot& s, int hint) {
-    Placement best{0, s.col};
-    long bestValue = std::numeric_limits<long>::min();
-    TMask mask = s.shape;
-    for (int turns = 0; turns < 4; ++turns, mask = turned(mask)) {
-        if (turns > 0 && (s.kind == squareKind || !fits(s, mask, s.col, s.row)))
-            break;
-        for (int col = -1; col <= right; ++col) {
-            if (!filledInside(mask, col, s.row) || !fits(s, mask, col, s.row))
-                continue;
-            int row = s.row;
-            while (row + 2 < rows && fits(s, mask, col, row + 1))
-                ++row;
-            const long value = 100L * placementValue(s, mask, col, row) - std::abs(col - hint);
-            if (value > bestValue) {
-                bestValue = value;
-                best = {turns, col};
-            }
-        }
-    }
-    return best;
-}
-
-std::uint32_t slower(std::uint32_t interval) {
-    return std::min(interval + speedStep, maxInterval);
-}
-
-std::uint32_t faster(std::uint32_t interval) {
-    const long long next = static_cast<long long>(interval) - speedStep;
-    return next < 1 ? 1u : static_cast<std::uint32_t>(next);
 }
 
 } // namespace model

@@ -32,15 +32,13 @@ struct Snapshot {
 namespace model {
 
 // The standard board: walls in columns 0 and 15 and rows 1 and 20, playfield rows 2..19.
-constexpr int left = 1;
-constexpr int top = 2;
-constexpr int right = 15;
-constexpr int bottom = 20;
+constexpr int left = standardBoard.left;
+constexpr int top = standardBoard.top;
+constexpr int right = standardBoard.right;
+constexpr int bottom = standardBoard.bottom;
 constexpr int spawnCol = (right + left) / 2 - 1;
 constexpr int spawnRow = top;
-constexpr std::uint32_t startInterval = 500;
-constexpr std::uint32_t speedStep = 100;
-constexpr std::uint32_t maxInterval = 0x7FFFFFFF;
+constexpr std::uint32_t startInterval = TDispGroup::startInterval;
 
 [[nodiscard]] TMask shapeOf(int kind);
 [[nodiscard]] TMask turned(const TMask& mask);
@@ -58,16 +56,6 @@ void started(Snapshot& s);
 void key(Snapshot& s, int key);
 // The state after a tick up to the spawn of the next piece; returns the rows removed.
 int tickBeforeSpawn(Snapshot& s);
-// A good place for the piece as a fair player would choose it: the quarter turns and the column
-// that land it deep, fill rows and leave few holes; ties go to the column nearest `hint`.
-struct Placement {
-    int turns = 0;
-    int col = 0;
-};
-[[nodiscard]] Placement bestPlacement(const Snapshot& s, int hint);
-// The interval the window sets for its three speed commands.
-[[nodiscard]] std::uint32_t slower(std::uint32_t interval);
-[[nodiscard]] std::uint32_t faster(std::uint32_t interval);
 
 } // namespace model
 

@@ -1,7 +1,6 @@
 #include "BoardRun.h"
 
 #include "KeyCodes.h"
-#include "Random.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +12,6 @@ constexpr std::array<int, 6> gameKeys{vkReturn, vkSpace, vkLeft, vkUp, vkRight, 
 constexpr int playfieldCols = model::right - model::left;
 constexpr int maxDownPresses = model::bottom + 2;
 constexpr int tileCentre = 8;
-constexpr int surfaceWidth = 256;
-constexpr int surfaceHeight = 336;
 
 // Byte ranges of the alphabet: ticks, the six game keys and Place make up almost all of it;
 // the last byte value is a prefix for the two rare commands that end a game early.
@@ -93,26 +90,19 @@ std::string describe(const Action& a) {
     }
 }
 
-BoardRun::BoardRun(std::uint32_t seed, bool checkScreen)
-    : seed_(seed), checkScreen_(checkScreen), surface_(surfaceWidth, surfaceHeight, QImage::Format_RGB32) {
-    if (!sheet_.LoadFromResourceID(101))
-        qFatal("tile sheet 101 is missing");
-    canvas_ = std::make_unique<TCanvas>(surface_);
+BoardRun::BoardRun(std::uint32_t seed, bool checkScreen) : seed_(seed), checkScreen_(checkScreen), fixture_(seed) {
     if (const std::string fault = start(); !fault.empty())
         qFatal("the first board is already broken: %s", fault.c_str());
 }
 
-BoardRun::~BoardRun() {
-    board_.reset();
-    FixRandomize(std::nullopt);
-}
+BoardRun::~BoardRun() = default;
 
 // The top row is full but for the spawn box's three columns, which a piece blocked at its
 // spawn fills when it lands there on resuming: that is how the top row's quirk comes about.
 void BoardRun::crowd(std::uint32_t seed) {
     constexpr int boxRows = 3;
     std::mt19937 gen(seed);
-    auto& cells = board_->cells;
+    auto& cells = board().cells;
     for (int r = model::top; r < model::bottom; ++r) {
         const int gap = model::left + static_cast<int>(gen() % playfieldCols);
         for (int c = model::left; c < model::right; ++c) {
@@ -121,7 +111,7 @@ void BoardRun::crowd(std::uint32_t seed) {
             cells[r][c] = !spawnBox && (r == model::top || c != gap) && filled ? cellBlock : cellEmpty;
         }
     }
-    board_->drawcells(tileBlock);
+    board().drawcells(tileBlock);
 }
 
 std::string BoardRun::applyAll(const std::uint8_t* data, std::size_t size) {
@@ -141,7 +131,7 @@ std::string BoardRun::apply(const Action& a) {
     case Op::Place:
         return place(a);
     case Op::Drop: {
-        const model::Placement best = model::bestPlacement(capture(*board_), a.target);
+        const Player::Move best = player_.choose(board(), a.target);
         return place({Op::Place, 0, best.col, best.turns});
     }
     case Op::Restart:
@@ -153,30 +143,22 @@ std::string BoardRun::apply(const Action& a) {
     }
 }
 
-// Start as the main window does it: the old board goes, a new one is built from the sheet,
-// pointed at the surface, drawn on a white image and set running.
+// Start as the main window does it: the old board goes, a new one is built from its own seed
+// and started on the surface.
 std::string BoardRun::start() {
-    board_.reset();
-    FixRandomize(seed_ * 2654435761u + static_cast<std::uint32_t>(stats_.games));
-    board_ = std::make_unique<TDispGroup>(sheet_, model::left, model::top, model::right, model::bottom);
-    board_->canvas = canvas_.get();
-    surface_.fill(Qt::white);
-    board_->drawwalls();
-    board_->drawcells(tileBlock);
-    board_->drawpiece();
-    board_->setrunning(true);
+    fixture_.startgame(seed_ * 2654435761u + static_cast<std::uint32_t>(stats_.games));
     ++stats_.games;
     removedThisGame_ = 0;
     pieceShown_ = true;
 
-    Snapshot expected = capture(*board_);
+    Snapshot expected = capture(board());
     model::started(expected);
     return verifySpawn(expected);
 }
 
 std::string BoardRun::restart() {
-    Snapshot expected = capture(*board_);
-    board_->restart();
+    Snapshot expected = capture(board());
+    board().restart();
     ++stats_.games;
     pieceShown_ = false; // nothing is drawn until the next tick
     model::restarted(expected);
@@ -184,18 +166,18 @@ std::string BoardRun::restart() {
 }
 
 std::string BoardRun::key(int code) {
-    Snapshot expected = capture(*board_);
+    Snapshot expected = capture(board());
     model::key(expected, code);
-    board_->dokey(code);
-    if (board_->piece->state > 0 && (code == vkSpace || code == vkUp || code == vkLeft || code == vkRight))
+    board().dokey(code);
+    if (board().piece->state > 0 && (code == vkSpace || code == vkUp || code == vkLeft || code == vkRight))
         pieceShown_ = true;
     return verify(expected);
 }
 
 std::string BoardRun::tick() {
-    Snapshot expected = capture(*board_);
+    Snapshot expected = capture(board());
     const int removed = model::tickBeforeSpawn(expected);
-    board_->ontick();
+    board().ontick();
     removedThisGame_ += removed;
     stats_.rowsRemoved += removed;
     pieceShown_ = true;
@@ -209,8 +191,8 @@ std::string BoardRun::tick() {
 }
 
 std::string BoardRun::command(Op op) {
-    Snapshot expected = capture(*board_);
-    TDispGroup& b = *board_;
+    Snapshot expected = capture(board());
+    TDispGroup& b = board();
     switch (op) {
     case Op::GridOn:
     case Op::GridOff:
@@ -220,15 +202,13 @@ std::string BoardRun::command(Op op) {
         b.setgrid(op == Op::GridOn);
         break;
     case Op::Slower:
-        expected.interval = model::slower(expected.interval);
-        b.setinterval(b.getinterval() + 100);
+        expected.interval = slowerinterval(expected.interval);
+        b.setinterval(slowerinterval(b.getinterval()));
         break;
-    case Op::Faster: {
-        expected.interval = model::faster(expected.interval);
-        const long long next = static_cast<long long>(b.getinterval()) - 100;
-        b.setinterval(next < 1 ? 1u : static_cast<std::uint32_t>(next));
+    case Op::Faster:
+        expected.interval = fasterinterval(expected.interval);
+        b.setinterval(fasterinterval(b.getinterval()));
         break;
-    }
     case Op::NormalSpeed:
         expected.interval = model::startInterval;
         b.setinterval(TDispGroup::startInterval);
@@ -245,25 +225,25 @@ std::string BoardRun::place(const Action& a) {
     for (int t = 0; t < a.turns; ++t)
         if (std::string fault = key(vkUp); !fault.empty())
             return fault;
-    while (board_->piece->state > 0 && board_->piece->col != a.target) {
-        const int col = board_->piece->col;
+    while (board().piece->state > 0 && board().piece->col != a.target) {
+        const int col = board().piece->col;
         if (std::string fault = key(col < a.target ? vkRight : vkLeft); !fault.empty())
             return fault;
-        if (board_->piece->col == col)
+        if (board().piece->col == col)
             break;
     }
-    for (int k = 0; k < maxDownPresses && board_->piece->state > 0; ++k)
+    for (int k = 0; k < maxDownPresses && board().piece->state > 0; ++k)
         if (std::string fault = key(vkDown); !fault.empty())
             return fault;
     return {};
 }
 
 std::string BoardRun::verify(const Snapshot& expected) {
-    return afterStep(difference(expected, capture(*board_)));
+    return afterStep(difference(expected, capture(board())));
 }
 
 std::string BoardRun::verifySpawn(const Snapshot& expected) {
-    const Snapshot actual = capture(*board_);
+    const Snapshot actual = capture(board());
     if (actual.state == 0 && expected.running)
         ++stats_.gameOvers; // counted once per ending, not on every tick of a finished game
     return afterStep(checkSpawn(expected, actual));
@@ -272,7 +252,7 @@ std::string BoardRun::verifySpawn(const Snapshot& expected) {
 std::string BoardRun::afterStep(std::string fault) {
     ++stats_.steps;
     if (fault.empty())
-        fault = checkInvariants(*board_, removedThisGame_);
+        fault = checkInvariants(board(), removedThisGame_);
     if (fault.empty() && checkScreen_)
         fault = screenFault();
     return fault;
@@ -282,13 +262,13 @@ std::string BoardRun::afterStep(std::string fault) {
 // piece falls every landed cell shows the grey tile and the piece shows its own colour.
 // Reads the surface directly: this runs after every step.
 std::string BoardRun::screenFault() const {
-    const TDispGroup& b = *board_;
+    const TDispGroup& b = fixture_.board();
     const QImage& sheet = b.picture->Bitmap().Image();
     const auto colourOf = [&](int tile) {
         return sheet.pixel(tile % 4 * 16 + tileCentre, tile / 4 * 16 + tileCentre);
     };
     const auto screen = [&](int c, int r) {
-        return surface_.pixel(c * 16 + tileCentre, r * 16 + tileCentre);
+        return fixture_.surface().pixel(c * 16 + tileCentre, r * 16 + tileCentre);
     };
     const auto at = [](int c, int r) {
         return " at (col " + std::to_string(c) + ", row " + std::to_string(r) + ")";

@@ -2,8 +2,9 @@
 // Drives a standard board the way the main window does, through an alphabet of actions read from
 // bytes (so that a random test and a fuzzer share it), and checks the board after every step.
 
-#include "Bitmap.h"
+#include "BoardFixture.h"
 #include "BoardModel.h"
+#include "Player.h"
 
 #include <QImage>
 #include <cstddef>
@@ -78,7 +79,7 @@ public:
     // Feeds every action of a byte string; stops at the first fault.
     [[nodiscard]] std::string applyAll(const std::uint8_t* data, std::size_t size);
 
-    [[nodiscard]] TDispGroup& board() { return *board_; }
+    [[nodiscard]] TDispGroup& board() { return fixture_.board(); }
     [[nodiscard]] const RunStats& stats() const { return stats_; }
 
 private:
@@ -96,10 +97,8 @@ private:
 
     std::uint32_t seed_;
     bool checkScreen_;
-    TBitmap sheet_;
-    QImage surface_;
-    std::unique_ptr<TCanvas> canvas_;
-    std::unique_ptr<TDispGroup> board_;
+    BoardFixture fixture_;
+    Player player_;
     RunStats stats_;
     long removedThisGame_ = 0; // rows removed since the last Start: the score must be 15 times this
     bool pieceShown_ = false;  // the falling piece has been drawn since the last restart

@@ -4,8 +4,8 @@
 // of the timer included, is checked against the model of the rules; after every step the board
 // keeps its invariants, and after Exit nothing crashes and no board comes back by itself.
 #include "BoardModel.h"
+#include "Player.h"
 #include "KeyCodes.h"
-#include "Random.h"
 #include "Timer.h"
 #include "UFormMain.h"
 #include "UnitFormAbout.h"
@@ -44,10 +44,9 @@ WindowStats totals;
 class WindowRun {
 public:
     explicit WindowRun(std::uint32_t seed) : rng_(seed) {
-        FixRandomize(seed);
+        window_.pieceSeed = seed;
         window_.show();
     }
-    ~WindowRun() { FixRandomize(std::nullopt); }
     WindowRun(const WindowRun&) = delete;
     WindowRun& operator=(const WindowRun&) = delete;
 
@@ -75,6 +74,7 @@ private:
 
     std::mt19937 rng_;
     TFormMain window_;
+    Player player_;
     long removedThisGame_ = 0;
     std::string fault_;
     WindowStats stats_;
@@ -142,7 +142,7 @@ void WindowRun::sendKey(int key, bool raw) {
 void WindowRun::drop() {
     if (!hasBoard() || window_.board->piece->state == 0)
         return;
-    const model::Placement best = model::bestPlacement(now(), below(14));
+    const Player::Move best = player_.choose(*window_.board, below(14));
     for (int t = 0; t < best.turns; ++t)
         sendKey(Qt::Key_Up, false);
     for (int col = window_.board->piece->col; col != best.col; col = window_.board->piece->col) {
@@ -172,9 +172,9 @@ void WindowRun::command() {
     else if (n == "N14")
         expected.gridon = !expected.gridon;
     else if (n == "N10")
-        expected.interval = model::slower(expected.interval);
+        expected.interval = slowerinterval(expected.interval);
     else if (n == "N11")
-        expected.interval = model::faster(expected.interval);
+        expected.interval = fasterinterval(expected.interval);
     else if (n == "N12")
         expected.interval = model::startInterval;
     if (n == "N13") {

@@ -2,7 +2,6 @@
 
 #include "Bitmap.h"
 #include "ImageControl.h"
-#include "Random.h"
 #include "Udiamonds.h"
 
 #include <QAction>
@@ -12,17 +11,14 @@
 #include <QtTest>
 
 WindowFixture::WindowFixture(std::uint32_t seed) {
-    FixRandomize(seed);
     form_ = std::make_unique<TFormMain>();
+    form_->pieceSeed = seed;
     form_->show();
     if (!QTest::qWaitForWindowExposed(form_.get()))
         qFatal("the main window never showed");
 }
 
-WindowFixture::~WindowFixture() {
-    form_.reset();
-    FixRandomize(std::nullopt);
-}
+WindowFixture::~WindowFixture() = default;
 
 QAction* WindowFixture::action(const char* name) const {
     return form_->findChild<QAction*>(name);
@@ -58,9 +54,10 @@ TColor WindowFixture::pixel(int x, int y) {
 
 TColor WindowFixture::tileColour(int tile) {
     TBitmap sheet;
-    if (!sheet.LoadFromResourceID(TFormMain::tileSheetResource))
+    if (!sheet.LoadFromResourceID(tileSheetResource))
         qFatal("tile sheet missing");
-    return sheet.Canvas().Pixels(tile % 4 * 16 + 8, tile / 4 * 16 + 8);
+    const int t = standardTileSize;
+    return sheet.Canvas().Pixels(tile % sheetColumns * t + t / 2, tile / sheetColumns * t + t / 2);
 }
 
 void whileModal(std::function<void(QWidget& modal)> inside, bool closeAfter) {
