@@ -1,7 +1,7 @@
 // The rules and the drop cycle, on boards written as pictures.
 #include "BoardFixture.h"
+#include "ScreenCheck.h"
 
-#include "Random.h"
 #include "Timer.h"
 
 #include <QtTest>
@@ -185,10 +185,13 @@ private slots:
         f->score = 30;
         f.setRows(17, stack);
         f.place(1, 4, 17); // upright straight piece in column 5, resting on the floor
+        f->drawcells(tileBlock);
         f->ontick();
         QCOMPARE(f->score, 30 + score);
         QCOMPARE(f.rows(17, 3), after);
         QCOMPARE(f.rows(20, 1), QStringList{"################"});
+        // The screen shows the shifted cells and the new piece, and nothing where a cell is empty.
+        QCOMPARE(playfieldfault(f.surface(), f.board(), {.gridLines = false, .pieceShown = true}), std::string());
     }
 
     void scoreWrapsRoundAt32Bits() {
@@ -234,6 +237,14 @@ private slots:
         const int w = f->canvas->TextWidth("失败") / 2;
         f->canvas->Font.Size = 8;
         QCOMPARE(f->canvas->Font.Size, 8);
+        // Exactly there: the empty rows 9..12 show the text as it is drawn at (112 - w, 160) alone.
+        QImage expected(f.surface().size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        TCanvas alone(expected);
+        alone.Font.Size = 20;
+        alone.TextOut(112 - w, 160, "失败!");
+        const QRect rows9to12(16, 144, 224, 64);
+        QCOMPARE(f.surface().copy(rows9to12), expected.copy(rows9to12));
         int dark = 0;
         for (int y = 160; y < 190; ++y)
             for (int x = 112 - w; x < 112 + 2 * w; ++x)
@@ -333,6 +344,7 @@ private slots:
         f->setgrid(true);
         f.setRows(17, {"#XX............#", fullRow, "#XXXXXXXXXXXXX.#"});
         f->drawcells(tileBlock);
+        f->drawpiece();
         f->restart();
         QCOMPARE(f->score, 45);
         QCOMPARE(f->getinterval(), 200u);
@@ -342,6 +354,13 @@ private slots:
         QVERIFY(f.cellBlank(1, 18));
         QCOMPARE(f->piece->state, 1);
         QCOMPARE(f->piece->row, 2);
+        // Every old block and the old piece are gone, grid lines too; the new piece is not drawn yet.
+        QCOMPARE(playfieldfault(f.surface(), f.board(), {.gridLines = false, .pieceShown = false}), std::string());
+        // Every tick redraws the grid under the falling piece.
+        for (int tick = 1; tick <= 4; ++tick) {
+            f->ontick();
+            QCOMPARE(playfieldfault(f.surface(), f.board(), {.gridLines = true, .pieceShown = true}), std::string());
+        }
     }
 
     void speedAndRunningState() {
