@@ -32,8 +32,12 @@ void TURLLabel::applyColor() {
     setPalette(p);
 }
 
+QString TURLLabel::Address() const {
+    return (url_.trimmed().isEmpty() ? text() : url_).trimmed();
+}
+
 bool TURLLabel::Open() {
-    const QString address = (url_.trimmed().isEmpty() ? text() : url_).trimmed();
+    const QString address = Address();
     const QUrl target(address, QUrl::StrictMode);
     // Only web and mail addresses are handed on, so a caption can never name a local program.
     const QString scheme = target.scheme().toLower();
@@ -48,7 +52,7 @@ bool TURLLabel::Open() {
 }
 
 void TURLLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Open();
     QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !Open())
+        emit openFailed(Address());
 }

@@ -19,9 +19,14 @@ public:
     [[nodiscard]] bool Visited() const { return visited_; }
     // Opens the address; true when the desktop took it.
     bool Open();
+    // The address a click opens: the URL, or the caption when the URL is blank.
+    [[nodiscard]] QString Address() const;
 
 signals:
     void opened(const QString& address);
+    // A click found no program on the desktop that opens the address (or the address is not
+    // a web or mail address); the owner tells the player.
+    void openFailed(const QString& address);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "KelvaneAddresses.h"
 #include "URLLabel.h"
 
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <cmath>
@@ -76,6 +77,11 @@ void TFormAbout::Button1Click() {
     close();
 }
 
+void TFormAbout::linkFailed(const QString& address) {
+    QMessageBox::information(this, windowTitle(),
+                             QStringLiteral("无法打开链接：\n%1\n\n没有找到可以打开它的浏览器或邮件程序。").arg(address));
+}
+
 void TFormAbout::applyLook() {
     // A close button only: no minimize, maximize or context help.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -96,6 +102,8 @@ void TFormAbout::setUpLinks() {
     const QString mail = QString::fromUtf8(kelvaneMailAddress);
     makeLink(*ui->RzURLLabel4, homePage, homePage);
     makeLink(*ui->RzURLLabel1, mail, QStringLiteral("mailto:") + mail);
+    for (TURLLabel* link : {ui->RzURLLabel4, ui->RzURLLabel1})
+        connect(link, &TURLLabel::openFailed, this, &TFormAbout::linkFailed);
 }
 
 void TFormAbout::centreOnScreen() {

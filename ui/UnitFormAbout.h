@@ -21,6 +21,8 @@ public:
     [[nodiscard]] QLabel& Label2() const;
 
     void Button1Click();
+    // Tells the player that no program on the desktop opens the link's address.
+    void linkFailed(const QString& address);
 
 private:
     void applyLook();

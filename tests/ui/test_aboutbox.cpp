@@ -8,6 +8,7 @@
 #include "WindowFixture.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -48,6 +49,7 @@ private slots:
     void gameKeepsFallingBehindTheBox();
     void keysGoToTheBox();
     void manyOpenings();
+    void linkWithoutAProgramSaysSo();
 };
 
 void TestAboutBox::replaceVersion_data() {
@@ -220,6 +222,31 @@ void TestAboutBox::manyOpenings() {
     // Each box was released when it closed.
     QVERIFY(w->findChildren<TFormAbout*>().isEmpty());
     QVERIFY(w->findChildren<QDialog*>().isEmpty());
+}
+
+// The offscreen platform has no program for any address, as a desktop without a browser or a
+// mail program: a click on either link tells the player so in a message over the box.
+void TestAboutBox::linkWithoutAProgramSaysSo() {
+    WindowFixture w;
+    for (const char* name : {"RzURLLabel4", "RzURLLabel1"}) {
+        QString message;
+        QString address;
+        bool visited = true;
+        whileModal([&](QWidget& box) {
+            auto* link = box.findChild<TURLLabel*>(name);
+            address = link->Address();
+            whileModal([&](QWidget& shown) {
+                if (auto* note = qobject_cast<QMessageBox*>(&shown))
+                    message = note->text();
+            });
+            QTest::mouseClick(link, Qt::LeftButton);
+            visited = link->Visited();
+        });
+        w.trigger("N9");
+        QVERIFY(message.contains(address));
+        QVERIFY(message.startsWith(QStringLiteral("无法打开链接")));
+        QVERIFY(!visited); // the visited colour only follows a successful open
+    }
 }
 
 QTEST_MAIN(TestAboutBox)
