@@ -241,6 +241,7 @@ void TDispGroup::resetcells() {
 
 void TDispGroup::newpiece() {
     // Kind first, then tile: the order of the draws fixes which pieces a seed gives.
+    blocked_ = false;
     const int kind = random.Random(kindCount) + 1;
     const int tile = random.Random(piecetilecount(tilecount)) + firstPieceTile;
     piece = std::make_unique<TDiamonds>(tile, (right + left) / 2 - 1, top, kind);
@@ -255,6 +256,7 @@ bool TDispGroup::conflicts(std::int32_t maskCell, int col, int row) const {
 void TDispGroup::checkover() {
     for (const TMaskCell& cell : boxcells(piece->shape, piece->col, piece->row, TWalk::rowsup))
         if (conflicts(cell.value, cell.col, cell.row)) {
+            blocked_ = true;
             piece->state = 0;
             piece->tile = tileBlock;
             timer->SetEnabled(false);

@@ -172,6 +172,8 @@ public:
     void ontick();
 
     [[nodiscard]] bool iswall(int col, int row) const;
+    // Over: the last piece spawned was blocked, and the timer has not run since.
+    [[nodiscard]] bool isover() const { return blocked_ && !getrunning(); }
     [[nodiscard]] TBoardGeometry geometry() const { return {left, top, right, bottom}; }
     [[nodiscard]] int imagewidth() const { return geometry().imagewidth(tilesize); }
     [[nodiscard]] int imageheight() const { return geometry().imageheight(tilesize); }
@@ -196,6 +198,8 @@ private:
     [[nodiscard]] bool rowfull(int row) const;
     void removerow(int row);
     void drawgameover();
+
+    bool blocked_ = false; // the current piece was blocked at its spawn
 };
 
 // The speed commands: the drop interval one step slower or faster. Slowing down stops at the

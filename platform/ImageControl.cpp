@@ -46,7 +46,10 @@ void TImage::paintEvent(QPaintEvent* /*event*/) {
     lastFrame_.start();
     if (bitmap.Empty())
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QPoint(0, 0), bitmap.Image());
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPoint(0, 0), bitmap.Image());
+    }
+    emit painted();
 }

@@ -17,6 +17,10 @@ public:
     [[nodiscard]] TCanvas& Canvas();
     [[nodiscard]] TPicture& Picture() { return picture_; }
 
+signals:
+    // The picture has just been painted on screen.
+    void painted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

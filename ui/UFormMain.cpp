@@ -21,6 +21,13 @@ namespace {
 
 constexpr int windowFontPixels = 12;
 
+// What a screen reader says of the board: the score and whether the game runs.
+const QString notStartedText = QStringLiteral("未开始");
+const QString describedText = QStringLiteral("得分:%1，%2");
+const QString runningText = QStringLiteral("进行中");
+const QString pausedText = QStringLiteral("已暂停");
+const QString overText = QStringLiteral("游戏结束");
+
 // Shift, Control, Alt and the like mean nothing to the game; they are left to the window,
 // so that Alt still opens the menu bar.
 [[nodiscard]] bool isModifierKey(int key) {
@@ -36,6 +43,7 @@ TFormMain::TFormMain(QWidget* parent)
     applyLook();
     nameSeparators();
     connectMenu();
+    connectBoard();
     // The window always takes exactly the size its contents ask for, so the image keeps the
     // size it is given whatever the frame, menu and status bar measure on this system.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -81,6 +89,8 @@ void TFormMain::nameSeparators() {
 void TFormMain::connectMenu() {
     const auto bind = [this](QAction* action, void (TFormMain::*handler)()) {
         connect(action, &QAction::triggered, this, handler);
+        // Pausing and the speed commands draw nothing, so the description follows them here.
+        connect(action, &QAction::triggered, this, &TFormMain::describeBoard);
     };
     bind(ui->N2, &TFormMain::N2Click);
     bind(ui->N13, &TFormMain::N13Click);
@@ -91,6 +101,23 @@ void TFormMain::connectMenu() {
     bind(ui->N14, &TFormMain::N14Click);
     bind(ui->N9, &TFormMain::N9Click);
     bind(ui->N7, &TFormMain::N7Click);
+}
+
+void TFormMain::connectBoard() {
+    // Every change of score or state is drawn, so the description follows the board's frames.
+    connect(ui->Image1, &TImage::painted, this, &TFormMain::describeBoard);
+    describeBoard();
+}
+
+void TFormMain::describeBoard() {
+    QString description = notStartedText;
+    if (board) {
+        const QString state = board->isover() ? overText : board->getrunning() ? runningText : pausedText;
+        description = describedText.arg(board->score).arg(state);
+    }
+    // Qt announces every call as a change, so only a real change is passed on.
+    if (ui->Image1->accessibleDescription() != description)
+        ui->Image1->setAccessibleDescription(description);
 }
 
 void TFormMain::centreOnScreen() {
@@ -204,6 +231,7 @@ void TFormMain::FormKeyDown(int key) {
         board->setrunning(!board->getrunning());
     else
         board->dokey(vk);
+    describeBoard();
 }
 
 bool TFormMain::routesKeysOf(QObject* watched) const {

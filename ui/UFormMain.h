@@ -62,8 +62,11 @@ private:
     void applyLook();
     void nameSeparators();
     void connectMenu();
+    void connectBoard();
     void fitToImage(QSize imageSize);
     void centreOnScreen();
+    // Keeps the board's accessible description in step with the score and the game's state.
+    void describeBoard();
     [[nodiscard]] bool playing() const { return started && board; }
     [[nodiscard]] bool routesKeysOf(QObject* watched) const;
 

@@ -5,6 +5,7 @@
 #include "Udiamonds.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QFrame>
 #include <QMenu>
@@ -47,6 +48,7 @@ private slots:
     void freshStartResets_data();
     void freshStartResets();
     void sheetFailureIsReported();
+    void boardDescriptionFollowsTheGame();
 };
 
 void TestMainWindow::windowBeforeStart() {
@@ -322,6 +324,36 @@ void TestMainWindow::sheetFailureIsReported() {
     QVERIFY(!w->board);
     sendKey(&w.form(), Qt::Key_Left);
     w.trigger("N13");
+}
+
+// What a screen reader reads of the board: its name, and a description that follows the score
+// and the state as they change, whether a command, a key or a tick changed them.
+void TestMainWindow::boardDescriptionFollowsTheGame() {
+    WindowFixture w;
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(&w->Image1());
+    QVERIFY(board);
+    QCOMPARE(board->text(QAccessible::Name), QStringLiteral("游戏区"));
+    const auto description = [&] { return board->text(QAccessible::Description); };
+    QCOMPARE(description(), QStringLiteral("未开始"));
+    w.start();
+    QCOMPARE(description(), QStringLiteral("得分:0，进行中"));
+    w.trigger("N21");
+    QCOMPARE(description(), QStringLiteral("得分:0，已暂停"));
+    QTest::keyClick(&w.form(), Qt::Key_Return);
+    QCOMPARE(description(), QStringLiteral("得分:0，进行中"));
+    // A tick that removes a row changes the score; the frame it draws brings the description.
+    w.trigger("N21");
+    TDispGroup& game = w.board();
+    for (int c = game.left; c < game.right; ++c)
+        game.cells[game.bottom - 1][c] = c == 5 ? cellEmpty : cellBlock;
+    game.piece = std::make_unique<TDiamonds>(firstPieceTile, 4, game.bottom - 3, 1);
+    game.ontick();
+    QTRY_COMPARE(description(), QStringLiteral("得分:15，已暂停"));
+    QTest::keyClick(&w.form(), Qt::Key_Return);
+    w.endGame();
+    QTRY_COMPARE(description(), QStringLiteral("得分:15，游戏结束"));
+    w.trigger("N21"); // resuming a finished game runs it again
+    QCOMPARE(description(), QStringLiteral("得分:15，进行中"));
 }
 
 QTEST_MAIN(TestMainWindow)
