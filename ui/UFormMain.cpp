@@ -7,6 +7,7 @@
 #include "UPub_Version.h"
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
+#include "WindowPlacement.h"
 #include "ui_UFormMain.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
-#include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -48,7 +49,7 @@ TFormMain::TFormMain(QWidget* parent)
     // size it is given whatever the frame, menu and status bar measure on this system.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    centreOnScreen();
+    CentreOnScreen(*this);
     qApp->installEventFilter(this);
 }
 
@@ -106,6 +107,10 @@ void TFormMain::connectMenu() {
 void TFormMain::connectBoard() {
     // Every change of score or state is drawn, so the description follows the board's frames.
     connect(ui->Image1, &TImage::painted, this, &TFormMain::describeBoard);
+    // The score's font loads once the first frame is on screen, never before it: the window
+    // shows as soon as a bare one would, and Start then draws the board without that wait.
+    connect(
+        ui->Image1, &TImage::painted, this, [] { QTimer::singleShot(0, &loadscorefont); }, Qt::SingleShotConnection);
     describeBoard();
 }
 
@@ -118,11 +123,6 @@ void TFormMain::describeBoard() {
     // Qt announces every call as a change, so only a real change is passed on.
     if (ui->Image1->accessibleDescription() != description)
         ui->Image1->setAccessibleDescription(description);
-}
-
-void TFormMain::centreOnScreen() {
-    if (const QScreen* display = screen())
-        move(display->availableGeometry().center() - rect().center());
 }
 
 void TFormMain::fitToImage(QSize imageSize) {
@@ -215,6 +215,9 @@ void TFormMain::N9Click() {
     QLabel& version = box->Label2();
     version.setText(ReplaceVersion(version.text(), QString::fromUtf8(kelvaneVersion)));
     box->exec();
+    // Without a window manager the keyboard focus would stay with the closed box's window, and
+    // keys would reach nothing until the player clicked the game again.
+    activateWindow();
 }
 
 void TFormMain::N7Click() {

@@ -64,7 +64,6 @@ private:
     void connectMenu();
     void connectBoard();
     void fitToImage(QSize imageSize);
-    void centreOnScreen();
     // Keeps the board's accessible description in step with the score and the game's state.
     void describeBoard();
     [[nodiscard]] bool playing() const { return started && board; }

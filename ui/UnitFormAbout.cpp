@@ -2,10 +2,10 @@
 
 #include "KelvaneAddresses.h"
 #include "URLLabel.h"
+#include "WindowPlacement.h"
 
 #include <QMessageBox>
 #include <QPixmap>
-#include <QScreen>
 #include <cmath>
 
 // The generated form names its parameter after the form, as the global pointer is named.
@@ -64,7 +64,7 @@ TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui:
     setUpLinks();
     connect(ui->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
     ui->Button1->setFocus();
-    centreOnScreen();
+    CentreOnScreen(*this);
 }
 
 TFormAbout::~TFormAbout() = default;
@@ -104,9 +104,4 @@ void TFormAbout::setUpLinks() {
     makeLink(*ui->RzURLLabel1, mail, QStringLiteral("mailto:") + mail);
     for (TURLLabel* link : {ui->RzURLLabel4, ui->RzURLLabel1})
         connect(link, &TURLLabel::openFailed, this, &TFormAbout::linkFailed);
-}
-
-void TFormAbout::centreOnScreen() {
-    if (const QScreen* display = screen())
-        move(display->availableGeometry().center() - rect().center());
 }

@@ -27,7 +27,6 @@ public:
 private:
     void applyLook();
     void setUpLinks();
-    void centreOnScreen();
 
     std::unique_ptr<Ui::TFormAbout> ui;
 };
