@@ -1,10 +1,13 @@
 // The baseline for start-up and memory: a bare Qt main window with a menu bar and a status
 // bar, laid out like the game's window (same font, same menus, same client size) but with no
-// game behind it. "开始" fills the client area with one colour, as a stand-in for the board.
+// game behind it. "开始" fills the client area with one colour, as a stand-in for the board, and
+// Left and Right move a block across it, as a stand-in for the piece.
 // Usage: bare_window <width> <height> <RRGGBB>   (outer window size and Start colour)
 #include "Udiamonds.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -13,6 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -44,6 +48,33 @@ void addMenus(QMainWindow& window, QLabel& client, const QColor& colour) {
     QObject::connect(exit, &QAction::triggered, &window, &QWidget::close);
 }
 
+// The baseline's answer to a key: Left and Right move a block on the client by one tile, drawn
+// anew into the label's picture, as the game moves its piece.
+class KeyMover : public QObject {
+public:
+    KeyMover(QLabel& client, QColor colour) : client_(client), colour_(std::move(colour)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Left && key != Qt::Key_Right)
+            return false;
+        column_ = std::clamp(column_ + (key == Qt::Key_Left ? -1 : 1), 0, boardWidth / standardTileSize - 1);
+        QPixmap board(boardWidth, boardHeight);
+        board.fill(colour_);
+        QPainter(&board).fillRect(column_ * standardTileSize, 0, standardTileSize, standardTileSize, Qt::black);
+        client_.setPixmap(board);
+        return true;
+    }
+
+private:
+    QLabel& client_;
+    QColor colour_;
+    int column_ = boardWidth / standardTileSize / 2;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +92,10 @@ int main(int argc, char** argv) {
     window.setCentralWidget(client);
     window.statusBar()->setFixedHeight(statusBarHeight);
     window.statusBar()->setSizeGripEnabled(false);
-    addMenus(window, *client, QColor(QStringLiteral("#") + QString::fromLatin1(argv[3])));
+    const QColor colour(QStringLiteral("#") + QString::fromLatin1(argv[3]));
+    addMenus(window, *client, colour);
+    KeyMover mover(*client, colour);
+    app.installEventFilter(&mover);
     window.setWindowTitle(QStringLiteral("bare"));
     // The client area takes what the menu bar and status bar leave of the asked window size.
     client->setFixedSize(boardWidth, boardHeight);
