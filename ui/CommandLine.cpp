@@ -17,12 +17,29 @@ struct QtOption {
     bool takesValue;
 };
 constexpr QtOption qtOptions[] = {
-    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"geometry", true}, {"qwindowtitle", true}, {"title", true},
-    {"qwindowicon", true}, {"icon", true}, {"reverse", false}, {"session", true},
-    {"testability", false}, {"qmljsdebugger", true}, {"style", true}, {"stylesheet", true},
-    {"widgetcount", false}, {"display", true}, {"name", true}, {"nograb", false},
-    {"dograb", false}, {"visual", true}, {"sync", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"reverse", false},
+    {"session", true},
+    {"testability", false},
+    {"qmljsdebugger", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"widgetcount", false},
+    {"display", true},
+    {"name", true},
+    {"nograb", false},
+    {"dograb", false},
+    {"visual", true},
+    {"sync", false},
 };
 
 // An argument as a message shows it: control characters as '?', at most
@@ -52,7 +69,9 @@ QString typedOption(const QStringList& arguments, const QString& name) {
 }
 
 CommandLineOutcome usageError(const QString& program, const QString& message) {
-    return {false, usageErrorStatus, {},
+    return {false,
+            usageErrorStatus,
+            {},
             program + QStringLiteral(": ") + message + QStringLiteral("\nTry '") + program +
                 QStringLiteral(" --help' for more information.\n")};
 }
@@ -88,8 +107,9 @@ CommandLineOutcome readCommandLine(const QStringList& arguments, const QString& 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
-            return usageError(program, QStringLiteral("unknown option '%1'")
-                                           .arg(shown(typedOption(arguments, unknown.first()))));
+            return usageError(
+                program,
+                QStringLiteral("unknown option '%1'").arg(shown(typedOption(arguments, unknown.first()))));
         }
         // Qt's own message ("Missing value after '-platform'."), written like the others.
         QString message = parser.errorText();

@@ -6,10 +6,10 @@
 #include <QStringList>
 
 struct CommandLineOutcome {
-    bool run = true;  // start the game; otherwise end at once with `status`
-    int status = 0;   // the exit status when not running
-    QString out;      // for standard output
-    QString err;      // for standard error
+    bool run = true; // start the game; otherwise end at once with `status`
+    int status = 0;  // the exit status when not running
+    QString out;     // for standard output
+    QString err;     // for standard error
 };
 
 // The exit status of a command line the program does not accept.

@@ -39,7 +39,8 @@ Run run(const QString& program, const QStringList& args) {
     process.setProcessEnvironment(noDisplay());
     process.start(program, args);
     Run result;
-    result.finished = process.waitForFinished(static_cast<int>(std::chrono::milliseconds(finishTimeout).count()));
+    result.finished =
+        process.waitForFinished(static_cast<int>(std::chrono::milliseconds(finishTimeout).count()));
     if (!result.finished) {
         process.kill();
         process.waitForFinished();
@@ -80,20 +81,19 @@ void CommandLine::answersWithoutAWindow_data() {
         << QStringList{"--fullscreen"} << usageError << QString() << "kelvane: unknown option '--fullscreen'";
     QTest::newRow("unknown single-dash option")
         << QStringList{"-x"} << usageError << QString() << "kelvane: unknown option '-x'";
-    QTest::newRow("unknown option beside --help")
-        << QStringList{"--help", "--nosuch=1"} << usageError << QString() << "kelvane: unknown option '--nosuch'";
-    QTest::newRow("value given to --version")
-        << QStringList{"--version=2"} << usageError << QString() << "kelvane: unexpected value after '--version'";
+    QTest::newRow("unknown option beside --help") << QStringList{"--help", "--nosuch=1"} << usageError
+                                                  << QString() << "kelvane: unknown option '--nosuch'";
+    QTest::newRow("value given to --version") << QStringList{"--version=2"} << usageError << QString()
+                                              << "kelvane: unexpected value after '--version'";
     QTest::newRow("Qt option missing its value")
         << QStringList{"-platform"} << usageError << QString() << "kelvane: missing value after '-platform'";
     QTest::newRow("an argument, not an option")
         << QStringList{"save.dat"} << usageError << QString()
         << "kelvane: unexpected argument 'save.dat'; the game takes no arguments";
     const QString longArgument(longArgumentLength, QLatin1Char('a'));
-    QTest::newRow("very long argument")
-        << QStringList{longArgument} << usageError << QString()
-        << "kelvane: unexpected argument '" + longArgument.left(shownLength) +
-               "...'; the game takes no arguments";
+    QTest::newRow("very long argument") << QStringList{longArgument} << usageError << QString()
+                                        << "kelvane: unexpected argument '" + longArgument.left(shownLength) +
+                                               "...'; the game takes no arguments";
     QTest::newRow("very long option")
         << QStringList{"--" + longArgument} << usageError << QString()
         << "kelvane: unknown option '--" + longArgument.left(shownLength - 2) + "...'";
