@@ -127,6 +127,7 @@ QImage paintedSvgSquares(const QString& path) {
                              QColor(a.value(QLatin1String("fill")).toString()));
         }
     }
+    painter.end();
     if (svg.hasError()) {
         return {};
     }
