@@ -14,9 +14,11 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins 
     fonts-wqy-microhei fonts-liberation fonts-dejavu-core)
 # What the tests add: Google Benchmark, an X server and its tools for the end-to-end tests,
 # strace for the file-access test, clang with its sanitizer and fuzzer runtimes, and the
-# Debian packaging and desktop-metadata tools for the package test.
+# Debian packaging and desktop-metadata tools for the package test: the package's checker,
+# the manual page's source format and reader, and the licence checker.
 packages+=(libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick strace
-    clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file)
+    clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
+    lintian scdoc man-db reuse)
 
 missing_packages() {
     local p

@@ -1,6 +1,11 @@
 # Packaging: `cpack -G DEB` in the build directory makes an installable Debian package of the
-# game with its desktop entry, its icon and its AppStream metadata.
+# game with its desktop entry, its icons, its AppStream metadata, its manual page, and the
+# copyright file and changelog every Debian package carries.
 set(KELVANE_APP_ID "org.example.kelvane")
+# This version's release: AppStream's <release>, the changelog and the manual page's date.
+set(KELVANE_RELEASE_DATE "2026-12-15")
+set(KELVANE_RELEASE_EPOCH 1797292800) # 2026-12-15 00:00 UTC
+set(KELVANE_RELEASE_CHANGELOG_DATE "Tue, 15 Dec 2026 00:00:00 +0000")
 
 # Text for an XML file: escapes the characters that would end or break an element.
 function(kelvane_xml_escape out text)
@@ -13,6 +18,12 @@ endfunction()
 if(TARGET kelvane)
     kelvane_xml_escape(KELVANE_METAINFO_HOMEPAGE "${KELVANE_HOMEPAGE_URL}")
     kelvane_xml_escape(KELVANE_METAINFO_MAIL "${KELVANE_MAIL_ADDRESS}")
+    # The README's screenshot, published beside the home page.
+    set(screenshot_url "${KELVANE_HOMEPAGE_URL}")
+    if(NOT screenshot_url MATCHES "/$")
+        string(APPEND screenshot_url "/")
+    endif()
+    kelvane_xml_escape(KELVANE_METAINFO_SCREENSHOT "${screenshot_url}screenshot.png")
     configure_file(resources/${KELVANE_APP_ID}.metainfo.xml.in ${KELVANE_APP_ID}.metainfo.xml @ONLY)
     # Software centres of Linux and the BSDs read it; a macOS bundle or a Windows folder has no use for it.
     if(UNIX AND NOT APPLE)
@@ -25,12 +36,16 @@ if(TARGET kelvane)
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND Qt6_DIR MATCHES "^/usr/lib/")
         set_target_properties(kelvane PROPERTIES INSTALL_RPATH "")
     endif()
+    if(UNIX AND NOT APPLE)
+        include(cmake/KelvaneDebianDocs.cmake)
+    endif()
 endif()
 
 set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VENDOR "Kelvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Debian's synopsis: a phrase without an article, the package name being its subject.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small falling-block puzzle game")
 set(CPACK_PACKAGE_CONTACT "Kelvane <${KELVANE_MAIL_ADDRESS}>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debug information and the static symbol table go; the dynamic symbols the loader needs stay.
@@ -43,9 +58,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELVANE_HOMEPAGE_URL}")
 # The lines under the summary line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Pieces of three or four cells fall into a walled well 14 cells wide and 18 deep.
-Move them left and right, turn them clockwise and push them down; every full row
-is removed and scores 15 points.")
+    "Pieces of three or four cells fall into a walled well 14 cells wide and
+18 deep. Move them left and right, turn them clockwise and push them down;
+every full row is removed and scores 15 points.")
 # The Qt libraries come from dpkg-shlibdeps. The platform plugin and the fonts for the
 # Chinese texts and for Arial and Verdana are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -2,9 +2,11 @@
 //
 //   makeart <outdir>
 //
-// Writes tiles.bmp (64x64 tile sheet, 24-bit), kelvane.ico and kelvane.png
-// (32x32, 16-colour program icon). Standard library only, so it builds
-// anywhere; the outputs are committed and this is rerun only to change them.
+// Writes tiles.bmp (64x64 tile sheet, 24-bit), kelvane.png (32x32, 16-colour
+// program icon), kelvane.ico (16, 32, 48 and 256) and the desktop icon set in
+// icons/hicolor/ (PNGs from 16 to 256 and a scalable SVG), all from one design.
+// Standard library only, so it builds anywhere; the outputs are committed and
+// this is rerun only to change them.
 
 #include <algorithm>
 #include <array>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -192,14 +195,17 @@ Bytes encodeBmp(const Image& img) {
 
 // ---------------------------------------------------------------- icon
 
+// The icon's design size; 64, 128 and 256 are its pixels as exact 2x2, 4x4 and 8x8 blocks.
 constexpr int kIcon = 32;
 
 // 16-colour indexed picture; index 0 is transparent (black in the ICO).
 struct Icon {
+    int size = 0;
     std::array<Rgb, 16> palette{};
-    std::array<std::uint8_t, kIcon * kIcon> idx{};
-    std::uint8_t& at(int x, int y) { return idx[std::size_t(y * kIcon + x)]; }
-    std::uint8_t at(int x, int y) const { return idx[std::size_t(y * kIcon + x)]; }
+    std::vector<std::uint8_t> idx;
+    explicit Icon(int n) : size(n), idx(std::size_t(n * n)) {}
+    std::uint8_t& at(int x, int y) { return idx[std::size_t(y * size + x)]; }
+    std::uint8_t at(int x, int y) const { return idx[std::size_t(y * size + x)]; }
 };
 
 void fillRect(Icon& icon, int x0, int y0, int w, int h, std::uint8_t c) {
@@ -208,23 +214,28 @@ void fillRect(Icon& icon, int x0, int y0, int w, int h, std::uint8_t c) {
             icon.at(x, y) = c;
 }
 
-// 7x7 bevelled block using palette entries base (lit), base+1 (face),
+// A c x c bevelled block using palette entries base (lit), base+1 (face),
 // base+2 (shade), like a shrunken game tile.
-void iconBlock(Icon& icon, int x0, int y0, std::uint8_t base) {
-    for (int y = 0; y < 7; ++y) {
-        for (int x = 0; x < 7; ++x) {
-            const bool edge = x == 0 || y == 0 || x == 6 || y == 6;
-            std::uint8_t c = base + 1;
+void iconBlock(Icon& icon, int x0, int y0, int c, std::uint8_t base) {
+    for (int y = 0; y < c; ++y) {
+        for (int x = 0; x < c; ++x) {
+            const bool edge = x == 0 || y == 0 || x == c - 1 || y == c - 1;
+            std::uint8_t colour = base + 1;
             if (edge)
-                c = x + y < 6 ? base : std::uint8_t(base + 2);
-            icon.at(x0 + x, y0 + y) = c;
+                colour = x + y < c - 1 ? base : std::uint8_t(base + 2);
+            icon.at(x0 + x, y0 + y) = colour;
         }
     }
 }
 
 // A small well: grey walls, a settled stack and an orange piece dropping in.
-Icon drawIcon() {
-    Icon icon;
+// The walls are `wall` pixels thick and the 4x4 grid's cells `cell` pixels
+// wide, so the icon is 2 * wall + 4 * cell square; the design size is
+// wall 2, cell 7. Smaller sizes are the same picture with thinner parts
+// rather than a blurred copy.
+Icon drawIcon(int wall, int cell) {
+    Icon icon(2 * wall + 4 * cell);
+    const int n = icon.size;
     icon.palette[1] = {34, 38, 56};    // well interior
     icon.palette[2] = {104, 106, 118}; // wall shade
     icon.palette[3] = {188, 190, 198}; // wall light
@@ -237,13 +248,16 @@ Icon drawIcon() {
         icon.palette[base + 1] = face;
         icon.palette[base + 2] = mix(face, kBlack, 0.45);
     }
-    fillRect(icon, 2, 0, 28, 30, 1);
-    fillRect(icon, 0, 0, 2, 32, 3);
-    fillRect(icon, 30, 0, 2, 32, 2);
-    fillRect(icon, 0, 30, 32, 2, 2);
-    fillRect(icon, 0, 30, 1, 1, 3);
+    fillRect(icon, wall, 0, n - 2 * wall, n - wall, 1);
+    fillRect(icon, 0, 0, wall, n, 3);
+    fillRect(icon, n - wall, 0, wall, n, 2);
+    fillRect(icon, 0, n - wall, n, wall, 2);
+    // The lit left wall meets the shaded floor on the diagonal.
+    for (int y = n - wall; y < n; ++y)
+        for (int x = 0; x < n - 1 - y; ++x)
+            icon.at(x, y) = 3;
     // Rounded outer corners.
-    for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
+    for (const auto& [x, y] : {std::pair{0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}})
         icon.at(x, y) = 0;
     // Cells of the 4x4 grid as (column, row, colour), row 0 at the top.
     const int cells[][3] = {
@@ -251,38 +265,62 @@ Icon drawIcon() {
         {0, 3, blue},   {1, 3, blue},   {2, 3, magenta}, {3, 3, green},  {3, 2, green},
     };
     for (const auto& c : cells)
-        iconBlock(icon, 2 + c[0] * 7, 2 + c[1] * 7, std::uint8_t(c[2]));
+        iconBlock(icon, wall + c[0] * cell, wall + c[1] * cell, cell, std::uint8_t(c[2]));
     return icon;
 }
 
-// ICO with one 32x32 4-bit image: header, directory entry, then a DIB whose
-// height is doubled to cover the colour bitmap and the 1-bit AND mask.
-Bytes encodeIco(const Icon& icon) {
-    constexpr std::uint32_t xorSize = kIcon * kIcon / 2; // 16 bytes a row
-    constexpr std::uint32_t andSize = kIcon * 4;         // 32 bits a row
-    constexpr std::uint32_t dibSize = 40 + 16 * 4 + xorSize + andSize;
-    Bytes out;
-    put16(out, 0);
-    put16(out, 1); // icon resource
-    put16(out, 1); // one image
-    out.insert(out.end(), {kIcon, kIcon, 16, 0});
-    put16(out, 1); // planes
-    put16(out, 4); // bits per pixel
-    put32(out, dibSize);
-    put32(out, 6 + 16);
-    putInfoHeader(out, kIcon, kIcon * 2, 4, xorSize + andSize);
-    for (const Rgb& c : icon.palette)
-        out.insert(out.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r), 0});
-    for (int y = kIcon - 1; y >= 0; --y)
-        for (int x = 0; x < kIcon; x += 2)
-            out.push_back(std::uint8_t(icon.at(x, y) << 4 | icon.at(x + 1, y)));
-    for (int y = kIcon - 1; y >= 0; --y) {
-        std::uint32_t mask = 0; // set bits are transparent, MSB first
-        for (int x = 0; x < kIcon; ++x)
-            if (icon.at(x, y) == 0)
-                mask |= 0x80000000u >> x;
-        put32be(out, mask);
+// Every pixel of `icon` as a k x k block of the same colour: no new colours, no blur.
+Icon scaled(const Icon& icon, int k) {
+    Icon big(icon.size * k);
+    big.palette = icon.palette;
+    for (int y = 0; y < big.size; ++y)
+        for (int x = 0; x < big.size; ++x)
+            big.at(x, y) = icon.at(x / k, y / k);
+    return big;
+}
+
+// The hicolor sizes and how each is drawn: from the design with other part
+// sizes, or as the design size scaled up by a whole factor.
+struct IconSize {
+    int size, wall, cell, factor;
+};
+constexpr IconSize kIconSizes[] = {
+    {16, 2, 3, 1},  {22, 1, 5, 1}, {24, 2, 5, 1},  {32, 2, 7, 1},
+    {48, 4, 10, 1}, {64, 2, 7, 2}, {128, 2, 7, 4}, {256, 2, 7, 8},
+};
+
+Icon iconOfSize(int size) {
+    for (const IconSize& s : kIconSizes)
+        if (s.size == size)
+            return scaled(drawIcon(s.wall, s.cell), s.factor);
+    return Icon(0);
+}
+
+// Scalable icon: the design size's pixels as squares, one rectangle per run of
+// equal pixels in a row, edges kept sharp.
+std::string encodeSvg(const Icon& icon) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      std::to_string(icon.size) + "\" height=\"" + std::to_string(icon.size) +
+                      "\" viewBox=\"0 0 " + std::to_string(icon.size) + " " + std::to_string(icon.size) +
+                      "\" shape-rendering=\"crispEdges\">\n";
+    for (int y = 0; y < icon.size; ++y) {
+        for (int x = 0; x < icon.size;) {
+            const std::uint8_t c = icon.at(x, y);
+            int run = 1;
+            while (x + run < icon.size && icon.at(x + run, y) == c)
+                ++run;
+            if (c != 0) {
+                const Rgb rgb = icon.palette[c];
+                char fill[8];
+                std::snprintf(fill, sizeof fill, "#%02x%02x%02x", rgb.r, rgb.g, rgb.b);
+                out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+                       std::to_string(run) + "\" height=\"1\" fill=\"" + fill + "\"/>\n";
+            }
+            x += run;
+        }
     }
+    out += "</svg>\n";
     return out;
 }
 
@@ -337,8 +375,8 @@ Bytes zlibStored(const Bytes& raw) {
 Bytes encodePng(const Icon& icon) {
     Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes ihdr;
-    put32be(ihdr, kIcon);
-    put32be(ihdr, kIcon);
+    put32be(ihdr, std::uint32_t(icon.size));
+    put32be(ihdr, std::uint32_t(icon.size));
     ihdr.insert(ihdr.end(), {4, 3, 0, 0, 0}); // depth 4, palette, no interlace
     putChunk(out, "IHDR", ihdr);
     Bytes plte;
@@ -347,13 +385,67 @@ Bytes encodePng(const Icon& icon) {
     putChunk(out, "PLTE", plte);
     putChunk(out, "tRNS", Bytes{0});
     Bytes raw;
-    for (int y = 0; y < kIcon; ++y) {
+    for (int y = 0; y < icon.size; ++y) {
         raw.push_back(0); // filter: none
-        for (int x = 0; x < kIcon; x += 2)
+        for (int x = 0; x < icon.size; x += 2)
             raw.push_back(std::uint8_t(icon.at(x, y) << 4 | icon.at(x + 1, y)));
     }
     putChunk(out, "IDAT", zlibStored(raw));
     putChunk(out, "IEND", Bytes{});
+    return out;
+}
+
+// ---------------------------------------------------------------- ICO
+
+// One 4-bit image of an ICO: a DIB whose height is doubled to cover the colour
+// bitmap and the 1-bit AND mask, each row padded to four bytes.
+Bytes icoDib(const Icon& icon) {
+    const int n = icon.size;
+    const std::uint32_t xorStride = std::uint32_t((n / 2 + 3) & ~3);
+    const std::uint32_t andStride = std::uint32_t(((n + 31) / 32) * 4);
+    const std::uint32_t imageSize = (xorStride + andStride) * std::uint32_t(n);
+    Bytes out;
+    putInfoHeader(out, n, n * 2, 4, imageSize);
+    for (const Rgb& c : icon.palette)
+        out.insert(out.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r), 0});
+    for (int y = n - 1; y >= 0; --y) {
+        const std::size_t rowStart = out.size();
+        for (int x = 0; x < n; x += 2)
+            out.push_back(std::uint8_t(icon.at(x, y) << 4 | icon.at(x + 1, y)));
+        out.resize(rowStart + xorStride, 0);
+    }
+    for (int y = n - 1; y >= 0; --y) {
+        Bytes mask(andStride, 0); // set bits are transparent, MSB first
+        for (int x = 0; x < n; ++x)
+            if (icon.at(x, y) == 0)
+                mask[std::size_t(x / 8)] |= std::uint8_t(0x80u >> (x % 8));
+        out.insert(out.end(), mask.begin(), mask.end());
+    }
+    return out;
+}
+
+// ICO with the sizes Windows shows: 16, 32 and 48 as 4-bit bitmaps, 256 as a
+// PNG (as Windows expects that size).
+Bytes encodeIco(const std::vector<Icon>& icons) {
+    std::vector<Bytes> images;
+    for (const Icon& icon : icons)
+        images.push_back(icon.size >= 256 ? encodePng(icon) : icoDib(icon));
+    Bytes out;
+    put16(out, 0);
+    put16(out, 1); // icon resource
+    put16(out, unsigned(icons.size()));
+    std::uint32_t offset = std::uint32_t(6 + 16 * icons.size());
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const std::uint8_t side = std::uint8_t(icons[i].size >= 256 ? 0 : icons[i].size); // 0 means 256
+        out.insert(out.end(), {side, side, 16, 0});
+        put16(out, 1); // planes
+        put16(out, 4); // bits per pixel
+        put32(out, std::uint32_t(images[i].size()));
+        put32(out, offset);
+        offset += std::uint32_t(images[i].size());
+    }
+    for (const Bytes& image : images)
+        out.insert(out.end(), image.begin(), image.end());
     return out;
 }
 
@@ -370,9 +462,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "makeart: tile sheet uses a reserved colour\n");
         return 1;
     }
-    const Icon icon = drawIcon();
-    const bool ok = saveFile(dir / "tiles.bmp", encodeBmp(sheet)) &&
-                    saveFile(dir / "kelvane.ico", encodeIco(icon)) &&
-                    saveFile(dir / "kelvane.png", encodePng(icon));
+    bool ok = saveFile(dir / "tiles.bmp", encodeBmp(sheet)) &&
+              saveFile(dir / "kelvane.ico",
+                       encodeIco({iconOfSize(16), iconOfSize(32), iconOfSize(48), iconOfSize(256)})) &&
+              saveFile(dir / "kelvane.png", encodePng(iconOfSize(kIcon)));
+    // The icon theme's layout, as installed under share/icons.
+    const std::filesystem::path hicolor = dir / "icons" / "hicolor";
+    for (const IconSize& s : kIconSizes) {
+        const std::string name = std::to_string(s.size) + "x" + std::to_string(s.size);
+        std::filesystem::create_directories(hicolor / name / "apps");
+        ok = ok && saveFile(hicolor / name / "apps" / "kelvane.png", encodePng(iconOfSize(s.size)));
+    }
+    std::filesystem::create_directories(hicolor / "scalable" / "apps");
+    const std::string svg = encodeSvg(iconOfSize(kIcon));
+    ok = ok && saveFile(hicolor / "scalable" / "apps" / "kelvane.svg", Bytes(svg.begin(), svg.end()));
     return ok ? 0 : 1;
 }

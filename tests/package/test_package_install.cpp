@@ -1,7 +1,9 @@
 // The Debian package as a user gets it: built by CPack from this build into a temporary
-// directory, its control fields and file list read with dpkg-deb, its desktop entry and
-// AppStream metadata checked by their validators, its dependencies checked against this
-// system, and the game unpacked into a scratch root and run there on a private X server.
+// directory, checked by lintian, its control fields and file list read with dpkg-deb, its
+// desktop entry, AppStream metadata and manual page checked by their own tools, its icons
+// compared with the game's icon, its dependencies checked against this system, and the game
+// unpacked into a scratch root and run there: --version with no display, and the desktop
+// entry's command on a private X server.
 // Nothing is installed into the system; everything lives in the temporary directory.
 
 #include "GameMenu.h"
@@ -9,10 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -20,6 +24,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto cpackTimeout = 60s;
+constexpr auto lintianTimeout = 120s;
 constexpr auto toolTimeout = 20s;
 constexpr auto exitTimeout = 5s;
 constexpr int menuBarHeight = 20;       // logical pixels under the window's top
@@ -28,8 +33,19 @@ constexpr double minPaintedShare = 0.9; // of the menu bar's pixels; text ink ma
 const QString appId = QStringLiteral(KELVANE_APP_ID);
 const QString desktopEntry = QStringLiteral("usr/share/applications/") + appId + QStringLiteral(".desktop");
 const QString metainfo = QStringLiteral("usr/share/metainfo/") + appId + QStringLiteral(".metainfo.xml");
-const QString executable = QStringLiteral("usr/bin/kelvane");
-const QString icon = QStringLiteral("usr/share/icons/hicolor/32x32/apps/kelvane.png");
+const QString executable = QStringLiteral("usr/games/kelvane");
+const QString manualPage = QStringLiteral("usr/share/man/man6/kelvane.6.gz");
+const QString docDir = QStringLiteral("usr/share/doc/kelvane/");
+const QString iconName = QStringLiteral("kelvane");
+constexpr int iconDesignSize = 32; // the icon's own pixels; the other sizes derive from them
+
+QString iconPath(int size) {
+    return QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/kelvane.png").arg(size);
+}
+const QString scalableIcon = QStringLiteral("usr/share/icons/hicolor/scalable/apps/kelvane.svg");
+
+// Debian's PATH for users, in its order: where a desktop finds the command of an entry.
+const QStringList userPath = {"usr/local/bin", "usr/bin", "bin", "usr/local/games", "usr/games"};
 
 struct ToolRun {
     bool ok = false; // started, finished in time, exit code 0
@@ -37,9 +53,11 @@ struct ToolRun {
 };
 
 ToolRun runTool(const QString& program, const QStringList& args,
-                std::chrono::milliseconds timeout = toolTimeout) {
+                std::chrono::milliseconds timeout = toolTimeout,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setProcessEnvironment(env);
     tool.start(program, args);
     ToolRun run;
     if (!tool.waitForFinished(static_cast<int>(timeout.count()))) {
@@ -78,6 +96,53 @@ QString desktopValue(const QString& path, const QString& key) {
     return {};
 }
 
+// The lines of a checker's report that name a finding: "E: ...", "W: ...", "I: ...", "P: ...".
+QStringList findings(const QString& report) {
+    const QRegularExpression tag(QStringLiteral("^\\s*[EWIPXC]: "), QRegularExpression::MultilineOption);
+    QStringList lines;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        if (tag.match(line).hasMatch()) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+// The squares of the scalable icon painted on a transparent image of its view box.
+QImage paintedSvgSquares(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QImage image(iconDesignSize, iconDesignSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QXmlStreamReader svg(&file);
+    while (!svg.atEnd()) {
+        if (svg.readNext() == QXmlStreamReader::StartElement && svg.name() == QLatin1String("rect")) {
+            const QXmlStreamAttributes a = svg.attributes();
+            painter.fillRect(a.value(QLatin1String("x")).toInt(), a.value(QLatin1String("y")).toInt(),
+                             a.value(QLatin1String("width")).toInt(),
+                             a.value(QLatin1String("height")).toInt(),
+                             QColor(a.value(QLatin1String("fill")).toString()));
+        }
+    }
+    painter.end();
+    if (svg.hasError()) {
+        return {};
+    }
+    return image;
+}
+
+// The game's environment with no display at all, as over ssh.
+QProcessEnvironment noDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
 } // namespace
 
 class PackageInstall : public QObject {
@@ -92,15 +157,28 @@ private slots:
     void dependsNamesQtThePluginAndTheFonts_data();
     void dependsNamesQtThePluginAndTheFonts();
     void dependenciesAreInstalledHere();
+    void lintianFindsNothing();
     void packageHoldsTheGameFiles();
+    void iconsAreTheGamesIcon_data();
+    void iconsAreTheGamesIcon();
+    void scalableIconHasTheIconsSquares();
+    void manualPageRenders();
+    void unpackedGameShowsItsVersionWithoutADisplay();
     void desktopEntryIsValidAndPointsAtTheGame();
     void metainfoIsValid();
-    void unpackedGameShowsItsWindow();
+    void desktopEntryStartsTheGame();
     void exitEndsTheUnpackedGame();
 
 private:
     [[nodiscard]] QString field(const QString& name) const;
     [[nodiscard]] QString inRoot(const QString& path) const { return QDir(root_).filePath(path); }
+    // The program a desktop runs for the entry's Exec line, found in the unpacked root.
+    [[nodiscard]] QString desktopCommand() const;
+    // The display-related steps, kept together: start the game in its own X server, check its
+    // first frame, and end it through its menu.
+    [[nodiscard]] QString startOnADisplay(const QString& program);
+    void checkFirstFrame();
+    void exitThroughTheMenu();
 
     QTemporaryDir work_;
     QString package_;
@@ -178,10 +256,23 @@ void PackageInstall::dependenciesAreInstalledHere() {
     QVERIFY2(check.ok, qPrintable(check.out));
 }
 
+// Debian's checker at every level, pedantic and experimental included: nothing to report.
+void PackageInstall::lintianFindsNothing() {
+    const ToolRun lintian = runTool(
+        QStringLiteral("lintian"),
+        {"--pedantic", "--display-info", "--display-experimental", "--allow-root", "--no-cfg", package_},
+        lintianTimeout);
+    QVERIFY2(lintian.ok, qPrintable(lintian.out));
+    QVERIFY2(findings(lintian.out).isEmpty(), qPrintable(lintian.out));
+}
+
 void PackageInstall::packageHoldsTheGameFiles() {
-    for (const QString& path : {executable, desktopEntry, icon, metainfo}) {
+    for (const QString& path :
+         {executable, desktopEntry, iconPath(iconDesignSize), scalableIcon, metainfo, manualPage,
+          docDir + QStringLiteral("copyright"), docDir + QStringLiteral("changelog.gz")}) {
         QVERIFY2(QFileInfo(inRoot(path)).isFile(), qPrintable(path));
     }
+    QVERIFY(!QFileInfo::exists(inRoot(QStringLiteral("usr/bin"))));
     QVERIFY(QFileInfo(inRoot(executable)).isExecutable());
     // An executable of this machine, linked against the system's libraries and stripped.
     const ToolRun type = runTool(QStringLiteral("file"), {"-b", inRoot(executable)});
@@ -189,30 +280,129 @@ void PackageInstall::packageHoldsTheGameFiles() {
                  type.out.contains(QStringLiteral("dynamically linked")) &&
                  type.out.contains(QStringLiteral(", stripped")),
              qPrintable(type.out));
-    QCOMPARE(QImage(inRoot(icon)).size(), QSize(32, 32));
     // Everything under /usr, nothing else.
     QCOMPARE(QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"usr"});
+}
+
+void PackageInstall::iconsAreTheGamesIcon_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("factor"); // 0: drawn at this size; otherwise the design's pixels as blocks
+    for (int size : {16, 22, 24, 48}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(size))) << size << 0;
+    }
+    for (int factor : {1, 2, 4, 8}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(iconDesignSize * factor)))
+            << iconDesignSize * factor << factor;
+    }
+}
+
+// The window's icon, as compiled into the game, is the 32-pixel one; 64, 128 and 256 are its
+// pixels as exact square blocks, with no blending.
+void PackageInstall::iconsAreTheGamesIcon() {
+    QFETCH(int, size);
+    QFETCH(int, factor);
+    const QImage installed = QImage(inRoot(iconPath(size))).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(installed.size(), QSize(size, size));
+    if (factor == 0) {
+        return;
+    }
+    const QImage design = QImage(QStringLiteral(KELVANE_ICON)).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(design.size(), QSize(iconDesignSize, iconDesignSize));
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (installed.pixel(x, y) != design.pixel(x / factor, y / factor)) {
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs from the design").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+void PackageInstall::scalableIconHasTheIconsSquares() {
+    const QImage squares = paintedSvgSquares(inRoot(scalableIcon));
+    QVERIFY(!squares.isNull());
+    QCOMPARE(squares, QImage(QStringLiteral(KELVANE_ICON)).convertToFormat(QImage::Format_ARGB32));
+}
+
+// What `man kelvane` shows, read by man-db from the compressed page with its warnings on.
+void PackageInstall::manualPageRenders() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("0"));
+    const ToolRun man = runTool(QStringLiteral("man"), {"--warnings", "-P", "cat", "-l", inRoot(manualPage)},
+                                toolTimeout, env);
+    QVERIFY2(man.ok, qPrintable(man.out));
+    QVERIFY2(!man.out.contains(QStringLiteral("warning")), qPrintable(man.out));
+    const QString text = QString(man.out).remove(QRegularExpression(QStringLiteral(".\b")));
+    for (const char* expected : {"kelvane - falling-block puzzle game", "HOW TO PLAY", "--help", "--version",
+                                 "Kelvane " KELVANE_VERSION, "reads and writes no files"}) {
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+}
+
+// The unpacked program against the system's libraries, where no display exists at all.
+void PackageInstall::unpackedGameShowsItsVersionWithoutADisplay() {
+    const ToolRun version = runTool(inRoot(executable), {"--version"}, toolTimeout, noDisplay());
+    QVERIFY2(version.ok, qPrintable(version.out));
+    QCOMPARE(version.out, QStringLiteral("Kelvane " KELVANE_VERSION));
 }
 
 void PackageInstall::desktopEntryIsValidAndPointsAtTheGame() {
     const ToolRun validate = runTool(QStringLiteral("desktop-file-validate"), {inRoot(desktopEntry)});
     QVERIFY2(validate.ok && validate.out.isEmpty(), qPrintable(validate.out));
-    QCOMPARE(desktopValue(inRoot(desktopEntry), QStringLiteral("Exec")), QFileInfo(executable).fileName());
-    QCOMPARE(desktopValue(inRoot(desktopEntry), QStringLiteral("Icon")), QFileInfo(icon).baseName());
+    QCOMPARE(desktopCommand(), inRoot(executable));
+    QCOMPARE(desktopValue(inRoot(desktopEntry), QStringLiteral("Icon")), iconName);
+}
+
+QString PackageInstall::desktopCommand() const {
+    const QStringList exec = desktopValue(inRoot(desktopEntry), QStringLiteral("Exec"))
+                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (exec.isEmpty()) {
+        return {};
+    }
+    if (exec.first().startsWith(QLatin1Char('/'))) {
+        return inRoot(exec.first().mid(1));
+    }
+    for (const QString& dir : userPath) {
+        const QFileInfo candidate(inRoot(dir + QLatin1Char('/') + exec.first()));
+        if (candidate.isFile() && candidate.isExecutable()) {
+            return candidate.filePath();
+        }
+    }
+    return {};
 }
 
 void PackageInstall::metainfoIsValid() {
     // validate-tree also checks that the launchable names a desktop entry of the tree.
-    const ToolRun validate = runTool(QStringLiteral("appstreamcli"), {"validate-tree", "--no-net", root_});
-    QVERIFY2(validate.ok, qPrintable(validate.out));
-    QVERIFY2(!validate.out.contains(
-                 QRegularExpression(QStringLiteral("^\\s*[EW]:"), QRegularExpression::MultilineOption)),
-             qPrintable(validate.out));
+    const ToolRun tree = runTool(QStringLiteral("appstreamcli"), {"validate-tree", "--no-net", root_});
+    QVERIFY2(tree.ok, qPrintable(tree.out));
+    QVERIFY2(findings(tree.out).isEmpty(), qPrintable(tree.out));
+    // The file alone at the pedantic level: nothing to report, not even a hint. No network
+    // here, so the home page and the screenshot's address are not fetched.
+    const ToolRun pedantic =
+        runTool(QStringLiteral("appstreamcli"), {"validate", "--pedantic", "--no-net", inRoot(metainfo)});
+    QVERIFY2(pedantic.ok, qPrintable(pedantic.out));
+    QVERIFY2(findings(pedantic.out).isEmpty(), qPrintable(pedantic.out));
 }
 
-void PackageInstall::unpackedGameShowsItsWindow() {
-    const QString failure = game_.start(inRoot(executable), QStringLiteral("Kelvane"));
+// What a user's desktop does with the menu entry: run its command, found on the user's PATH.
+void PackageInstall::desktopEntryStartsTheGame() {
+    const QString program = desktopCommand();
+    QVERIFY2(!program.isEmpty(), "the entry's command is not in the package");
+    const QString failure = startOnADisplay(program);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    checkFirstFrame();
+}
+
+void PackageInstall::exitEndsTheUnpackedGame() {
+    QVERIFY2(game_.mainWindow() != 0, "the game did not start");
+    exitThroughTheMenu();
+}
+
+QString PackageInstall::startOnADisplay(const QString& program) {
+    return game_.start(program, QStringLiteral("Kelvane"));
+}
+
+void PackageInstall::checkFirstFrame() {
     QCOMPARE(game_.x().windowName(game_.mainWindow()), QStringLiteral("Kelvane(简洁版)"));
     // The first frame: a painted menu bar (an unpainted window shows the black of the bare
     // X server) with its four captions in the fonts the package depends on.
@@ -231,8 +421,7 @@ void PackageInstall::unpackedGameShowsItsWindow() {
                             .arg(menuBar.width() * menuBar.height())));
 }
 
-void PackageInstall::exitEndsTheUnpackedGame() {
-    QVERIFY2(game_.mainWindow() != 0, "the game did not start");
+void PackageInstall::exitThroughTheMenu() {
     const QList<QRect> captions = menu::waitForCaptions(game_);
     QCOMPARE(captions.size(), menu::captionCount);
     QVERIFY(game_.x().click(captions[menu::exitItem].center()));
