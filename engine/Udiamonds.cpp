@@ -418,10 +418,6 @@ std::uint32_t fasterinterval(std::uint32_t ms) {
     return static_cast<std::uint32_t>(std::max<std::int64_t>(faster, fastestInterval));
 }
 
-void loadscorefont() {
-    TCanvas::Preload(Format(scoreText, 0), TFont{});
-}
-
 void startgame(TDispGroup& board) {
     if (board.canvas != nullptr)
         board.canvas->FillRect({0, 0, board.canvas->Width(), board.canvas->Height()});

@@ -209,10 +209,6 @@ constexpr std::uint32_t fastestInterval = 1;
 [[nodiscard]] std::uint32_t slowerinterval(std::uint32_t ms);
 [[nodiscard]] std::uint32_t fasterinterval(std::uint32_t ms);
 
-// Loads the font and the glyphs of the score text by drawing it once off screen. The first text
-// drawn otherwise waits for the font system, and the first board of a game would show that wait.
-void loadscorefont();
-
 // Starts a game on the board's canvas, which already has the board's image size: clears the
 // whole image, draws the walls, the cells with the score and the piece, and sets it running.
 void startgame(TDispGroup& board);

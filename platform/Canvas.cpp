@@ -154,13 +154,6 @@ void TCanvas::blit(const QImage& from, int x, int y) {
                     reinterpret_cast<const std::uint32_t*>(from.constScanLine(row)) + left, bytes);
 }
 
-void TCanvas::Preload(const std::string& text, const TFont& font) {
-    QImage scratch(1, 1, QImage::Format_RGB32);
-    TCanvas canvas(scratch);
-    canvas.Font = font;
-    canvas.TextOut(0, 0, text);
-}
-
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (bits_ == nullptr)
         return;

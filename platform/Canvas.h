@@ -81,9 +81,7 @@ public:
     [[nodiscard]] int TextWidth(const std::string& text) const;
     // Black text in Font, top-left corner at (x, y), on an opaque brush-coloured box.
     void TextOut(int x, int y, const std::string& text);
-    // Draws `text` in `font` once on a scratch surface, so that the font system has loaded the
-    // font and its glyphs before a canvas first needs them. Changes no canvas.
-    static void Preload(const std::string& text, const TFont& font);
+
 
     // Logical size of the surface, and device pixels per logical pixel.
     [[nodiscard]] int Width() const { return width_; }

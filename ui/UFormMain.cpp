@@ -107,11 +107,24 @@ void TFormMain::connectMenu() {
 void TFormMain::connectBoard() {
     // Every change of score or state is drawn, so the description follows the board's frames.
     connect(ui->Image1, &TImage::painted, this, &TFormMain::describeBoard);
-    // The score's font loads once the first frame is on screen, never before it: the window
-    // shows as soon as a bare one would, and Start then draws the board without that wait.
+    // Once the first frame is on screen, never before it, the start of a game is played once off
+    // screen: the window shows as soon as a bare one would, and Start then finds the score's
+    // font, the tile sheet's decoder and the drawing code loaded.
     connect(
-        ui->Image1, &TImage::painted, this, [] { QTimer::singleShot(0, &loadscorefont); }, Qt::SingleShotConnection);
+        ui->Image1, &TImage::painted, this, [this] { QTimer::singleShot(0, this, &TFormMain::rehearseStart); },
+        Qt::SingleShotConnection);
     describeBoard();
+}
+
+void TFormMain::rehearseStart() {
+    TBitmap sheet;
+    if (!sheet.LoadFromResourceID(sheetResource))
+        return; // Start reports it
+    TDispGroup scratch(sheet, standardBoard, 0);
+    QImage surface(scratch.imagewidth(), scratch.imageheight(), QImage::Format_RGB32);
+    TCanvas canvas(surface);
+    scratch.canvas = &canvas;
+    startgame(scratch);
 }
 
 void TFormMain::describeBoard() {

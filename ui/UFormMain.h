@@ -66,6 +66,8 @@ private:
     void fitToImage(QSize imageSize);
     // Keeps the board's accessible description in step with the score and the game's state.
     void describeBoard();
+    // Plays the start of a game once on a scratch surface, as Start will play it on the window.
+    void rehearseStart();
     [[nodiscard]] bool playing() const { return started && board; }
     [[nodiscard]] bool routesKeysOf(QObject* watched) const;
 
