@@ -47,7 +47,7 @@ RunningGame::~RunningGame() {
 }
 
 QString RunningGame::start(const QString& executable, const QString& captionStart, const QStringList& args) {
-    return start(GameLaunch{executable, args, std::nullopt, {}}, captionStart);
+    return start(GameLaunch{executable, args, false, {}, {}}, captionStart);
 }
 
 QString RunningGame::start(const GameLaunch& launch, const QString& captionStart) {
@@ -55,7 +55,9 @@ QString RunningGame::start(const GameLaunch& launch, const QString& captionStart
         return failure;
     }
     process_ = std::make_unique<QProcess>();
-    process_->setProcessEnvironment(launch.environment.value_or(server_->clientEnvironment()));
+    QProcessEnvironment env = launch.bareEnvironment ? server_->bareEnvironment() : server_->clientEnvironment();
+    env.insert(launch.variables);
+    process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     process_->setWorkingDirectory(launch.workingDirectory);
     startDyingWithParent(*process_, launch.program, launch.args);

@@ -19,8 +19,10 @@
 struct GameLaunch {
     QString program;
     QStringList args;
-    // Replaces the server's client environment when set; see DisplayServer::bareEnvironment().
-    std::optional<QProcessEnvironment> environment;
+    // Only what reaches the server (DisplayServer::bareEnvironment()) instead of the whole
+    // client environment, for tests that control every variable the program sees.
+    bool bareEnvironment = false;
+    QProcessEnvironment variables; // on top of either
     QString workingDirectory;
 };
 
