@@ -125,6 +125,9 @@ std::unique_ptr<DisplayServer> makeDisplayServer(const QString& kind) {
     if (kind == QLatin1String("xvfb")) {
         return std::make_unique<XvfbServer>();
     }
+    if (kind == QLatin1String("x11")) {
+        return std::make_unique<GivenX11Display>();
+    }
     return nullptr;
 }
 

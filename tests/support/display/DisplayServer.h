@@ -118,7 +118,8 @@ private:
 
 // The kinds of display server a test can run on, by name ("xvfb").
 [[nodiscard]] QStringList displayServerKinds();
-// A server of kind `kind`, not started; null for an unknown kind.
+// A server of kind `kind`, not started; null for an unknown kind. Besides the kinds above,
+// "x11" is the X display this process was given in DISPLAY.
 [[nodiscard]] std::unique_ptr<DisplayServer> makeDisplayServer(const QString& kind);
 
 // Where a scenario runs, as CTest chooses it through the environment: KELVANE_DISPLAY names the

@@ -9,7 +9,6 @@ namespace {
 
 constexpr auto serverStartTimeout = 20s;
 constexpr int pollMs = 50;
-const QStringList requiredTools{"Xvfb", "xdotool", "import"};
 
 QList<quint64> windowIds(const QByteArray& listing) {
     QList<quint64> windows;
@@ -29,9 +28,17 @@ XvfbServer::~XvfbServer() {
     stop();
 }
 
-QStringList XvfbServer::missingTools() const {
+QStringList X11Display::requiredTools() const {
+    return {"xdotool", "import"};
+}
+
+QStringList XvfbServer::requiredTools() const {
+    return X11Display::requiredTools() << "Xvfb";
+}
+
+QStringList X11Display::missingTools() const {
     QStringList missing;
-    for (const QString& tool : requiredTools) {
+    for (const QString& tool : requiredTools()) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             missing << tool;
         }
@@ -87,14 +94,14 @@ void XvfbServer::stop() {
     }
 }
 
-QProcessEnvironment XvfbServer::serverEnvironment() const {
+QProcessEnvironment X11Display::serverEnvironment() const {
     QProcessEnvironment env;
     env.insert(QStringLiteral("DISPLAY"), display_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return env;
 }
 
-QImage XvfbServer::imported(const QString& window) const {
+QImage X11Display::imported(const QString& window) const {
     // PPM: no compression to pay for, and a format QImage reads by itself.
     const ToolResult shot = run(QStringLiteral("import"), {"-silent", "-window", window, "-depth", "8", "ppm:-"});
     if (!shot.ok) {
@@ -108,40 +115,40 @@ QImage XvfbServer::imported(const QString& window) const {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage XvfbServer::grabScreen() const {
+QImage X11Display::grabScreen() const {
     return imported(QStringLiteral("root"));
 }
 
-QImage XvfbServer::grabWindow(WindowId window) const {
+QImage X11Display::grabWindow(WindowId window) const {
     return imported(QString::number(window));
 }
 
-bool XvfbServer::moveTo(QPoint at) const {
+bool X11Display::moveTo(QPoint at) const {
     return run(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y())}).ok;
 }
 
-bool XvfbServer::click(QPoint at) const {
+bool X11Display::click(QPoint at) const {
     return run(QStringLiteral("xdotool"),
                {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"})
         .ok;
 }
 
-bool XvfbServer::keys(const QStringList& keyNames) const {
+bool X11Display::keys(const QStringList& keyNames) const {
     return run(QStringLiteral("xdotool"), QStringList{"key", "--delay", "40"} + keyNames).ok;
 }
 
-QList<DisplayServer::WindowId> XvfbServer::visibleWindows(qint64 pid) const {
+QList<DisplayServer::WindowId> X11Display::visibleWindows(qint64 pid) const {
     // xdotool exits 1 when nothing matches; that is an empty list, not an error.
     return windowIds(
         run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)}).out);
 }
 
-QString XvfbServer::windowName(WindowId window) const {
+QString X11Display::windowName(WindowId window) const {
     const ToolResult name = run(QStringLiteral("xdotool"), {"getwindowname", QString::number(window)});
     return name.ok ? QString::fromUtf8(name.out).chopped(name.out.endsWith('\n') ? 1 : 0) : QString();
 }
 
-std::optional<QRect> XvfbServer::windowGeometry(WindowId window) const {
+std::optional<QRect> X11Display::windowGeometry(WindowId window) const {
     const ToolResult shell =
         run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", QString::number(window)});
     if (!shell.ok) {
@@ -167,7 +174,7 @@ std::optional<QRect> XvfbServer::windowGeometry(WindowId window) const {
     return rect.isValid() ? std::optional<QRect>(rect) : std::nullopt;
 }
 
-std::optional<DisplayServer::WindowId> XvfbServer::waitForWindow(QProcess& process, const QString& name,
+std::optional<DisplayServer::WindowId> X11Display::waitForWindow(QProcess& process, const QString& name,
                                                                  std::chrono::milliseconds timeout,
                                                                  QString* failure) const {
     // One xdotool that blocks until a mapped window of that name exists (--sync), while this
@@ -177,7 +184,7 @@ std::optional<DisplayServer::WindowId> XvfbServer::waitForWindow(QProcess& proce
     QProcess search;
     search.setProcessEnvironment(clientEnvironment());
     startDyingWithParent(search, QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", name});
-    const QString step = QStringLiteral("xdotool search --sync --name %1 on Xvfb %2").arg(name, display_);
+    const QString step = QStringLiteral("xdotool search --sync --name %1 on %2 %3").arg(name, this->name(), display_);
     if (!search.waitForStarted()) {
         *failure = step + QStringLiteral(": cannot start: ") + search.errorString();
         return std::nullopt;
@@ -204,4 +211,15 @@ std::optional<DisplayServer::WindowId> XvfbServer::waitForWindow(QProcess& proce
         return std::nullopt;
     }
     return found.first();
+}
+
+QString GivenX11Display::start() {
+    display_ = qEnvironmentVariable("DISPLAY");
+    if (display_.isEmpty()) {
+        return QStringLiteral("X11 display: DISPLAY is not set");
+    }
+    if (const QStringList missing = missingTools(); !missing.isEmpty()) {
+        return QStringLiteral("X11 display: not installed: ") + missing.join(QLatin1Char(' '));
+    }
+    return {};
 }
