@@ -242,7 +242,8 @@ int windowSize(const DisplayServer& display, const QString& name, const QStringL
     }
     const std::unique_ptr<QProcess> target = display.startClient(command.first(), command.mid(1));
     QString failure;
-    const std::optional<DisplayServer::WindowId> window = display.waitForWindow(*target, name, giveUpAfter, &failure);
+    const std::optional<DisplayServer::WindowId> window =
+        display.waitForWindow(*target, name, giveUpAfter, &failure);
     const std::optional<QRect> rect = window ? display.windowGeometry(*window) : std::nullopt;
     killProcessTree(*target);
     if (!rect) {
@@ -280,9 +281,10 @@ int main(int argc, char** argv) {
         return windowSize(*display, argList[2], commandAfter(argList, 3));
     const std::optional<Options> o = parse(argList);
     if (!o) {
-        std::fprintf(stderr, "usage: screen_watch session [--screen WIDTHxHEIGHT] -- <command> [args] | colour |\n"
-                             "       size <window name pattern> -- <program> [args] |\n"
-                             "       [--board RRGGBB] [--play SECONDS] -- <program> [args]\n");
+        std::fprintf(stderr,
+                     "usage: screen_watch session [--screen WIDTHxHEIGHT] -- <command> [args] | colour |\n"
+                     "       size <window name pattern> -- <program> [args] |\n"
+                     "       [--board RRGGBB] [--play SECONDS] -- <program> [args]\n");
         return 2;
     }
     return watch(*display, *o);

@@ -85,8 +85,17 @@ private slots:
 
         GameLaunch launch;
         launch.program = "strace";
-        launch.args = {"-f", "-ff", "-y", "-qq", "-s", "512", "-o", root.filePath("trace"), "-e",
-                       "trace=%file,socket,connect,bind,listen,accept,accept4", KELVANE_EXECUTABLE};
+        launch.args = {"-f",
+                       "-ff",
+                       "-y",
+                       "-qq",
+                       "-s",
+                       "512",
+                       "-o",
+                       root.filePath("trace"),
+                       "-e",
+                       "trace=%file,socket,connect,bind,listen,accept,accept4",
+                       KELVANE_EXECUTABLE};
         // A clean environment: no session bus, no desktop settings.
         launch.bareEnvironment = true;
         launch.variables.insert("HOME", home);
@@ -104,20 +113,24 @@ private slots:
         const QPoint o = game.mainRect().topLeft();
 
         QVERIFY2(x.click(o + at.gameMenu), qPrintable(x.lastFailure()));
-        QVERIFY2(game.waitForWindows([&](const QList<quint64>& windows) { return windows.size() > 1; }, screenTimeout),
+        QVERIFY2(game.waitForWindows([&](const QList<quint64>& windows) { return windows.size() > 1; },
+                                     screenTimeout),
                  "the game menu did not open");
         QVERIFY2(x.click(o + at.startItem), qPrintable(x.lastFailure()));
         const std::optional<QPoint> board = game.waitForBoard(sheet, screenTimeout);
         QVERIFY2(board, "no board on screen after 开始");
         QCOMPARE(*board, o + at.image.topLeft());
-        QVERIFY2(x.moveTo(*board + QPoint(board::imageWidth / 2, board::imageHeight / 2)), qPrintable(x.lastFailure()));
-        QVERIFY2(x.keys({"Left", "Left", "Up", "space", "Right", "Down", "Down", "Return", "Return", "Down", "Left", "Up"}),
+        QVERIFY2(x.moveTo(*board + QPoint(board::imageWidth / 2, board::imageHeight / 2)),
+                 qPrintable(x.lastFailure()));
+        QVERIFY2(x.keys({"Left", "Left", "Up", "space", "Right", "Down", "Down", "Return", "Return", "Down",
+                         "Left", "Up"}),
                  qPrintable(x.lastFailure()));
 
         QVERIFY2(x.click(o + at.aboutItem), qPrintable(x.lastFailure()));
         std::optional<quint64> box;
         const bool opened = game.waitForWindows(
-            [&](const QList<quint64>&) { return (box = game.dialogNamed(aboutCaption)).has_value(); }, screenTimeout);
+            [&](const QList<quint64>&) { return (box = game.dialogNamed(aboutCaption)).has_value(); },
+            screenTimeout);
         QVERIFY2(opened, "the About box did not appear");
         const std::optional<QRect> boxRect = x.windowGeometry(*box);
         QVERIFY(boxRect);

@@ -73,8 +73,8 @@ void TileSheet::take(const QImage& loaded) {
 }
 
 QImage TileSheet::tile(int index, int scale) const {
-    return magnified(sheet_.copy((index % sheetColumns) * board::tileSize, (index / sheetColumns) * board::tileSize,
-                                 board::tileSize, board::tileSize),
+    return magnified(sheet_.copy((index % sheetColumns) * board::tileSize,
+                                 (index / sheetColumns) * board::tileSize, board::tileSize, board::tileSize),
                      scale);
 }
 
@@ -138,7 +138,8 @@ QString BoardView::playfieldMismatch(const Cells& piece, int tile) const {
                     .arg(col)
                     .arg(row)
                     .arg(tileAt(cell))
-                    .arg(piece.contains(cell) ? QStringLiteral("tile %1").arg(tile) : QStringLiteral("white"));
+                    .arg(piece.contains(cell) ? QStringLiteral("tile %1").arg(tile)
+                                              : QStringLiteral("white"));
             }
         }
     }
@@ -149,7 +150,10 @@ QString BoardView::wallMismatch() const {
     for (int row = board::wallTop; row <= board::wallBottom; ++row) {
         for (int col = board::wallLeft; col <= board::wallRight; ++col) {
             if (board::isWall(col, row) && tileAt({col, row}) != tileWall) {
-                return QStringLiteral("wall cell %1,%2 shows tile %3").arg(col).arg(row).arg(tileAt({col, row}));
+                return QStringLiteral("wall cell %1,%2 shows tile %3")
+                    .arg(col)
+                    .arg(row)
+                    .arg(tileAt({col, row}));
             }
         }
     }

@@ -12,11 +12,21 @@ namespace {
 constexpr int reapWaitMs = 3000;
 
 // Variables of the caller's desktop that would reach into it or change the program's looks.
-const char* const desktopVariables[] = {
-    "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",
-    "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-    "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME",
-    "KELVANE_DISPLAY", "KELVANE_SCALE"};
+const char* const desktopVariables[] = {"DISPLAY",
+                                        "WAYLAND_DISPLAY",
+                                        "XAUTHORITY",
+                                        "DBUS_SESSION_BUS_ADDRESS",
+                                        "SESSION_MANAGER",
+                                        "QT_QPA_PLATFORM",
+                                        "QT_SCALE_FACTOR",
+                                        "QT_SCREEN_SCALE_FACTORS",
+                                        "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                        "QT_ENABLE_HIGHDPI_SCALING",
+                                        "QT_FONT_DPI",
+                                        "QT_STYLE_OVERRIDE",
+                                        "QT_QPA_PLATFORMTHEME",
+                                        "KELVANE_DISPLAY",
+                                        "KELVANE_SCALE"};
 
 void killDescendants(qint64 pid) {
     for (qint64 child : childProcesses(pid)) {
@@ -97,7 +107,8 @@ ToolResult DisplayServer::run(const QString& program, const QStringList& args,
     tool.setProcessEnvironment(clientEnvironment());
     startDyingWithParent(tool, program, args);
     ToolResult result;
-    const QString step = QStringLiteral("%1 %2 on %3 %4").arg(program, args.join(QLatin1Char(' ')), name(), display());
+    const QString step =
+        QStringLiteral("%1 %2 on %3 %4").arg(program, args.join(QLatin1Char(' ')), name(), display());
     if (!tool.waitForStarted()) {
         result.failure = step + QStringLiteral(": cannot start: ") + tool.errorString();
     } else if (!tool.waitForFinished(static_cast<int>(timeout.count()))) {

@@ -54,7 +54,9 @@ public:
     [[nodiscard]] QSize screenSize() const { return screenSize_; }
     // A variable for every client started from now on, e.g. QT_SCALE_FACTOR; it wins over the
     // server's own settings.
-    void setClientVariable(const QString& name, const QString& value) { clientVariables_.insert(name, value); }
+    void setClientVariable(const QString& name, const QString& value) {
+        clientVariables_.insert(name, value);
+    }
 
     // Starts the server. Returns an empty string on success, otherwise which tool failed and how;
     // nothing is left running then.
@@ -71,7 +73,8 @@ public:
     // variable a program sees.
     [[nodiscard]] QProcessEnvironment bareEnvironment() const;
     // Starts a client; the process is owned by the caller and dies with the test.
-    [[nodiscard]] std::unique_ptr<QProcess> startClient(const QString& program, const QStringList& args = {}) const;
+    [[nodiscard]] std::unique_ptr<QProcess> startClient(const QString& program,
+                                                        const QStringList& args = {}) const;
 
     // Runs a tool against this server and waits at most `timeout` for it.
     ToolResult run(const QString& program, const QStringList& args,

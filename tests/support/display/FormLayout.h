@@ -11,9 +11,9 @@
 // The main window after "开始", positions relative to its top-left corner.
 struct MainLayout {
     QSize window;
-    QRect image;                           // the board's image control
-    QPoint gameMenu, aboutItem, exitItem;  // centres of menu bar captions
-    QPoint startItem;                      // centre of "开始" in the open "游戏" menu
+    QRect image;                          // the board's image control
+    QPoint gameMenu, aboutItem, exitItem; // centres of menu bar captions
+    QPoint startItem;                     // centre of "开始" in the open "游戏" menu
 };
 
 // The About box, positions relative to its top-left corner.

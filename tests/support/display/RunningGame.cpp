@@ -55,14 +55,16 @@ QString RunningGame::start(const GameLaunch& launch, const QString& captionStart
         return failure;
     }
     process_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = launch.bareEnvironment ? server_->bareEnvironment() : server_->clientEnvironment();
+    QProcessEnvironment env =
+        launch.bareEnvironment ? server_->bareEnvironment() : server_->clientEnvironment();
     env.insert(launch.variables);
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     process_->setWorkingDirectory(launch.workingDirectory);
     startDyingWithParent(*process_, launch.program, launch.args);
     if (!process_->waitForStarted()) {
-        return QStringLiteral("starting %1 on %2: %3").arg(launch.program, server_->name(), process_->errorString());
+        return QStringLiteral("starting %1 on %2: %3")
+            .arg(launch.program, server_->name(), process_->errorString());
     }
     QString failure;
     const std::optional<DisplayServer::WindowId> window = server_->waitForWindow(
@@ -105,7 +107,8 @@ QImage RunningGame::grab() {
     // while a capture of the window itself shows its pixels. So every window of the program
     // but the main one is captured on its own and laid over the screen, bottom to top.
     for (DisplayServer::WindowId window : windows()) {
-        const std::optional<QRect> rect = window == mainWindow_ ? std::nullopt : server_->windowGeometry(window);
+        const std::optional<QRect> rect =
+            window == mainWindow_ ? std::nullopt : server_->windowGeometry(window);
         const QImage contents = rect ? server_->grabWindow(window) : QImage();
         if (!contents.isNull()) {
             overlay(lastScreen_, contents, rect->topLeft());

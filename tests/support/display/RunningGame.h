@@ -67,7 +67,8 @@ public:
     // A mapped window of the program, other than the main window, named `name`.
     [[nodiscard]] std::optional<DisplayServer::WindowId> dialogNamed(const QString& name) const;
     // Waits until the main window shows the board, and returns the place of its cell (0, 0).
-    [[nodiscard]] std::optional<QPoint> waitForBoard(const TileSheet& sheet, std::chrono::milliseconds timeout);
+    [[nodiscard]] std::optional<QPoint> waitForBoard(const TileSheet& sheet,
+                                                     std::chrono::milliseconds timeout);
     // Waits for the program to end; empty when it ended normally with status 0, otherwise how
     // it ended or that it did not.
     [[nodiscard]] QString waitForExit(std::chrono::milliseconds timeout);

@@ -103,13 +103,16 @@ QProcessEnvironment X11Display::serverEnvironment() const {
 
 QImage X11Display::imported(const QString& window) const {
     // PPM: no compression to pay for, and a format QImage reads by itself.
-    const ToolResult shot = run(QStringLiteral("import"), {"-silent", "-window", window, "-depth", "8", "ppm:-"});
+    const ToolResult shot =
+        run(QStringLiteral("import"), {"-silent", "-window", window, "-depth", "8", "ppm:-"});
     if (!shot.ok) {
         return {};
     }
     const QImage image = QImage::fromData(shot.out, "PPM");
     if (image.isNull()) {
-        lastFailure_ = QStringLiteral("import -window %1: no PPM image in %2 bytes of output").arg(window).arg(shot.out.size());
+        lastFailure_ = QStringLiteral("import -window %1: no PPM image in %2 bytes of output")
+                           .arg(window)
+                           .arg(shot.out.size());
         return {};
     }
     return image.convertToFormat(QImage::Format_RGB32);
@@ -183,8 +186,10 @@ std::optional<DisplayServer::WindowId> X11Display::waitForWindow(QProcess& proce
     // when the program runs under another one (strace).
     QProcess search;
     search.setProcessEnvironment(clientEnvironment());
-    startDyingWithParent(search, QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", name});
-    const QString step = QStringLiteral("xdotool search --sync --name %1 on %2 %3").arg(name, this->name(), display_);
+    startDyingWithParent(search, QStringLiteral("xdotool"),
+                         {"search", "--sync", "--onlyvisible", "--name", name});
+    const QString step =
+        QStringLiteral("xdotool search --sync --name %1 on %2 %3").arg(name, this->name(), display_);
     if (!search.waitForStarted()) {
         *failure = step + QStringLiteral(": cannot start: ") + search.errorString();
         return std::nullopt;
@@ -193,9 +198,10 @@ std::optional<DisplayServer::WindowId> X11Display::waitForWindow(QProcess& proce
     while (!search.waitForFinished(pollMs)) {
         if (process.state() == QProcess::NotRunning || process.waitForFinished(0)) {
             killProcessTree(search);
-            *failure = QStringLiteral("%1: the program ended first (%2, exit code %3)")
-                           .arg(step, process.exitStatus() == QProcess::NormalExit ? "normal exit" : "crashed")
-                           .arg(process.exitCode());
+            *failure =
+                QStringLiteral("%1: the program ended first (%2, exit code %3)")
+                    .arg(step, process.exitStatus() == QProcess::NormalExit ? "normal exit" : "crashed")
+                    .arg(process.exitCode());
             return std::nullopt;
         }
         if (deadline.hasExpired()) {
