@@ -21,6 +21,10 @@ namespace {
 constexpr auto screenTimeout = 30s;
 constexpr auto exitTimeout = 60s;
 const QString aboutCaption = QStringLiteral("关于");
+// Every process of the program into a file of its own, descriptors with their paths, and only
+// the calls that touch files, sockets or start programs.
+const QStringList traceOptions{"-f", "-ff", "-y", "-qq",
+                               "-s", "512", "-e", "trace=%file,socket,connect,bind,listen,accept,accept4"};
 
 } // namespace
 
@@ -85,17 +89,7 @@ private slots:
 
         GameLaunch launch;
         launch.program = "strace";
-        launch.args = {"-f",
-                       "-ff",
-                       "-y",
-                       "-qq",
-                       "-s",
-                       "512",
-                       "-o",
-                       root.filePath("trace"),
-                       "-e",
-                       "trace=%file,socket,connect,bind,listen,accept,accept4",
-                       KELVANE_EXECUTABLE};
+        launch.args = traceOptions + QStringList{"-o", root.filePath("trace"), KELVANE_EXECUTABLE};
         // A clean environment: no session bus, no desktop settings.
         launch.bareEnvironment = true;
         launch.variables.insert("HOME", home);
