@@ -1,15 +1,24 @@
 // Watches a program from outside, through the X server's pixels, the way a player sees it.
+// The display, the programs and the input go through the tests' display harness.
+//   screen_watch session [--screen WIDTHxHEIGHT] -- <command> [args...]
+//       starts a private X server (black root, no window manager), runs the command on it,
+//       stops the server and exits with the command's status
 //   screen_watch colour
 //       prints the wall tile's panel colour (RRGGBB), the colour that shows a painted board
+//   screen_watch size <window name pattern> -- <program> [args...]
+//       starts the program and prints the size of its first window, "<width> <height>"
 //   screen_watch [--board RRGGBB] [--play SECONDS] -- <program> [args...]
 //       starts the program and prints, one key=value a line:
 //       first_frame_ms     process start to the first pixels of its window at the screen centre
 //       start_to_board_ms  (--board) the Return that picks "开始" in the opened "游戏" menu to
 //                          the first frame showing the board (many pixels of the given colour)
 //       peak_rss_kb        (--play) peak resident memory (VmHWM) after SECONDS of random keys
-// Needs an X server with a plain black root (Xvfb -br) and xdotool; the window must be centred.
-#include "Bitmap.h"
-#include "Udiamonds.h"
+// All but session need an X server with a plain black root (as session starts), xdotool and
+// ImageMagick; the window must be centred. The frames are read by this process itself, straight
+// from the server, so that a frame is seen within a millisecond of its drawing.
+#include "BoardView.h"
+#include "DisplayServer.h"
+#include "XvfbServer.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +27,7 @@
 #include <QScreen>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -88,7 +98,7 @@ int countColour(const QRect& r, QRgb colour) {
 class Xdo {
 public:
     Xdo() {
-        proc_.start(QStringLiteral("xdotool"), {QStringLiteral("-")});
+        startDyingWithParent(proc_, QStringLiteral("xdotool"), {QStringLiteral("-")});
         proc_.waitForStarted();
     }
     ~Xdo() {
@@ -171,14 +181,13 @@ long peakRssKb(qint64 pid) {
     return -1;
 }
 
-int watch(const Options& o) {
+int watch(const DisplayServer& display, const Options& o) {
     const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
     const QRect centrePixel(centre, QSize(1, 1));
     const QRgb root = rgb(grab(centrePixel).pixel(0, 0));
-    QProcess target;
-    target.setProcessChannelMode(QProcess::ForwardedChannels);
     const auto t0 = Clock::now();
-    target.start(o.program, o.args);
+    const std::unique_ptr<QProcess> started = display.startClient(o.program, o.args);
+    QProcess& target = *started;
     report("first_frame_ms", waitFor(t0, [&] { return rgb(grab(centrePixel).pixel(0, 0)) != root; }));
     Xdo xdo;
     if (o.board) {
@@ -191,29 +200,92 @@ int watch(const Options& o) {
     }
     target.terminate();
     if (!target.waitForFinished(2000))
-        target.kill();
+        killProcessTree(target);
+    return 0;
+}
+
+// The command after "--" in `args`, from index `from`; empty when there is none.
+QStringList commandAfter(const QStringList& args, qsizetype from) {
+    const qsizetype dashes = args.indexOf(QStringLiteral("--"), from);
+    return dashes < 0 ? QStringList() : args.mid(dashes + 1);
+}
+
+int session(const QStringList& args) {
+    XvfbServer server;
+    if (args.size() > 3 && args[2] == QLatin1String("--screen")) {
+        const QStringList size = args[3].split(QLatin1Char('x'));
+        server.setScreenSize({size.value(0).toInt(), size.value(1).toInt()});
+    }
+    const QStringList command = commandAfter(args, 2);
+    if (command.isEmpty()) {
+        std::fprintf(stderr, "usage: screen_watch session [--screen WIDTHxHEIGHT] -- <command> [args]\n");
+        return 2;
+    }
+    if (const QString failure = server.start(); !failure.isEmpty()) {
+        std::fprintf(stderr, "screen_watch session: %s\n", qPrintable(failure));
+        return 1;
+    }
+    const std::unique_ptr<QProcess> run = server.startClient(command.first(), command.mid(1));
+    if (!run->waitForStarted()) {
+        std::fprintf(stderr, "screen_watch session: %s: %s\n", qPrintable(command.first()),
+                     qPrintable(run->errorString()));
+        return 1;
+    }
+    run->waitForFinished(-1);
+    server.stop();
+    return run->exitStatus() == QProcess::NormalExit ? run->exitCode() : 1;
+}
+
+int windowSize(const DisplayServer& display, const QString& name, const QStringList& command) {
+    if (command.isEmpty()) {
+        return 2;
+    }
+    const std::unique_ptr<QProcess> target = display.startClient(command.first(), command.mid(1));
+    QString failure;
+    const std::optional<DisplayServer::WindowId> window =
+        display.waitForWindow(*target, name, giveUpAfter, &failure);
+    const std::optional<QRect> rect = window ? display.windowGeometry(*window) : std::nullopt;
+    killProcessTree(*target);
+    if (!rect) {
+        std::fprintf(stderr, "screen_watch size: %s\n", qPrintable(window ? display.lastFailure() : failure));
+        return 1;
+    }
+    std::printf("%d %d\n", rect->width(), rect->height());
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "session") == 0) {
+        const QCoreApplication app(argc, argv);
+        return session(QCoreApplication::arguments());
+    }
+    if (argc == 2 && std::strcmp(argv[1], "colour") == 0) {
+        const TileSheet sheet;
+        if (sheet.isNull())
+            return 1;
+        const QRgb c = sheet.tile(tileWall).pixel(wallPanel, wallPanel);
+        std::printf("%02X%02X%02X\n", qRed(c), qGreen(c), qBlue(c));
+        return 0;
+    }
     qputenv("QT_QPA_PLATFORM", "xcb"); // the pixels must come from the X server
     QGuiApplication app(argc, argv);
     const QStringList argList = QCoreApplication::arguments();
-    if (argList.size() == 2 && argList[1] == QLatin1String("colour")) {
-        TBitmap sheet;
-        if (!sheet.LoadFromResourceID(tileSheetResource))
-            return 1;
-        const TColor c = sheet.Canvas().Pixels(wallPanel, wallPanel); // $00BBGGRR
-        std::printf("%02X%02X%02X\n", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        return 0;
+    const std::unique_ptr<DisplayServer> display = makeDisplayServer(QStringLiteral("x11"));
+    if (const QString failure = display->start(); !failure.isEmpty()) {
+        std::fprintf(stderr, "screen_watch: %s\n", qPrintable(failure));
+        return 1;
     }
+    if (argList.size() > 2 && argList[1] == QLatin1String("size"))
+        return windowSize(*display, argList[2], commandAfter(argList, 3));
     const std::optional<Options> o = parse(argList);
     if (!o) {
         std::fprintf(stderr,
-                     "usage: screen_watch colour | [--board RRGGBB] [--play SECONDS] -- <program> [args]\n");
+                     "usage: screen_watch session [--screen WIDTHxHEIGHT] -- <command> [args] | colour |\n"
+                     "       size <window name pattern> -- <program> [args] |\n"
+                     "       [--board RRGGBB] [--play SECONDS] -- <program> [args]\n");
         return 2;
     }
-    return watch(*o);
+    return watch(*display, *o);
 }

@@ -3,7 +3,7 @@
 # in the same Xvfb, and the engine's per-tick figures. Prints a Markdown table.
 #   bench/whole_program.sh <build dir> [samples]
 # The build must include the benchmarks (-DKELVANE_BUILD_BENCH=ON, as the ci preset does).
-# Needs Xvfb, xdotool and xwininfo (packages xvfb, xdotool, x11-utils). Takes a few minutes.
+# Needs Xvfb, xdotool and ImageMagick (packages xvfb, xdotool, imagemagick). Takes a few minutes.
 set -euo pipefail
 
 build=$(realpath "${1:?usage: $0 <build dir> [samples]}")
@@ -16,24 +16,14 @@ engine=$build/bench/kelvane_bench
 for exe in "$game" "$probe" "$bare" "$watch" "$engine"; do
     [[ -x $exe ]] || { echo "missing $exe: build with -DKELVANE_BUILD_BENCH=ON" >&2; exit 1; }
 done
-for tool in Xvfb xdotool xwininfo; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
 
 # ---- one X server for everything, with a plain black root and no window manager ----
+# The display harness starts it, runs this script again inside it and stops it afterwards.
+if [[ -z ${KELVANE_WHOLE_PROGRAM_DISPLAY:-} ]]; then
+    exec "$watch" session --screen 1280x1024 -- env KELVANE_WHOLE_PROGRAM_DISPLAY=1 bash "$0" "$@"
+fi
 work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -br -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
-unset QT_QPA_PLATFORM
-export LC_ALL=C.UTF-8
+trap 'rm -rf "$work"' EXIT
 
 log() { echo "$*" >&2; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -65,13 +55,7 @@ read -r err100_board err100_base < <(timer_pair 100 3 median_error_ms)
 
 # ---- start-up and memory: the game against a bare window of the same size ----
 colour=$("$watch" colour 2>/dev/null)
-"$game" 2>/dev/null &
-calibrate=$!
-for _ in $(seq 100); do xwininfo -name "Kelvane(简洁版)" >/dev/null 2>&1 && break; sleep 0.05; done
-sleep 0.3
-read -r win_w win_h < <(xwininfo -name "Kelvane(简洁版)" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-kill "$calibrate"
-wait "$calibrate" 2>/dev/null || true
+read -r win_w win_h < <("$watch" size "^Kelvane" -- "$game") || { echo "the game's window did not appear" >&2; exit 1; }
 
 # The first frame is cheap to measure and noisy on a shared machine: three times the samples.
 log "first frame, $((3 * samples)) samples each ..."

@@ -1,13 +1,21 @@
-// The real program in a real X server, driven as a player drives it: mouse clicks on the menu,
-// key presses on the board, and checks on the pixels of screenshots. The steps share one game
-// and run in the order they are declared; each later step needs the earlier ones.
+// The real program on a real display server, driven as a player drives it: mouse clicks on the
+// menu, key presses on the board, and checks on the pixels of screenshots. The steps share one
+// game and run in the order they are declared; each later step needs the earlier ones.
+//
+// The same steps run on every display server and scale CTest registers them for (KELVANE_DISPLAY,
+// KELVANE_SCALE). At scale 2 every picture (board tiles, the About box icon) must show as exact
+// 2 x 2 blocks of its pixels, never smoothed, while every text is drawn with the detail of the
+// device pixels, never magnified from a low-resolution rendering.
+//
+// Board facts come from the engine, positions inside the windows from the forms built here on
+// the offscreen platform, the pictures from the program's compiled resources.
 
 #include "BoardView.h"
+#include "FormLayout.h"
 #include "GameMenu.h"
 #include "RunningGame.h"
 #include "ScreenScan.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <chrono>
@@ -19,29 +27,15 @@ namespace {
 constexpr auto screenTimeout = 5s;
 constexpr auto exitTimeout = 5s;
 constexpr int longerThanATickMs = 800;
-constexpr qint64 startIntervalMs = 500; // the fall is one row per 500 ms at the start
-constexpr QSize screenSize{1024, 768};
-constexpr QSize aboutClientSize{319, 245};
-constexpr QRect aboutCloseButton{240, 216, 75, 25};
-constexpr QRect aboutTitleLabel{72, 50, 144, 16};
-constexpr QRect aboutHelpMemo{51, 136, 246, 72};
-constexpr int statusBarHeight = 19;
-constexpr int bevelWidth = 1;
-constexpr int centringSlack = 2; // rounding of (screen - window) / 2
-constexpr int minGlyphInk = 20;  // ink pixels of a rendered two-character caption
+constexpr int centringSlack = 2; // device pixels of rounding in (screen - window) / 2
+constexpr int minGlyphInk = 20;  // ink pixels of a rendered two-character caption at scale 1
 
 using menu::aboutItem;
 using menu::captionCount;
 using menu::exitItem;
 const QString mainCaption = QStringLiteral("Kelvane(简洁版)");
 const QString aboutCaption = QStringLiteral("关于");
-
-// Centred on the screen, give or take the rounding of the halves.
-bool isCentred(const QRect& rect) {
-    const QPoint twiceOffset = rect.topLeft() * 2 + QPoint(rect.width(), rect.height());
-    return qAbs(twiceOffset.x() - screenSize.width()) <= centringSlack &&
-           qAbs(twiceOffset.y() - screenSize.height()) <= centringSlack;
-}
+const QRgb white = qRgb(255, 255, 255);
 
 QString describe(const QRect& rect) {
     return QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
@@ -71,29 +65,61 @@ private slots:
 private:
     void openGameMenu(QList<QRect>* items);
     void checkFirstPiece(const BoardView& view);
+    // Centred on the screen, give or take the rounding of the halves.
+    [[nodiscard]] bool isCentred(const QRect& rect) const;
+    // A logical rectangle of a window at `windowAt`, in device pixels on the screen.
+    [[nodiscard]] QRect onScreen(const QRect& logical, QPoint windowAt) const;
+    // Empty when `area` has the detail of device pixels at scale 2, or at scale 1.
+    [[nodiscard]] QString lacksDetail(const QImage& screen, const QRect& area) const;
     [[nodiscard]] Cells pieceNow();
-    // Polls until the piece on screen satisfies `expected`; `seen` gets the last piece read.
-    bool waitForPiece(const std::function<bool(const Cells&)>& expected, Cells* seen);
+    // Polls until the piece on screen satisfies `expected`; `seen` gets the last piece read,
+    // `playfield` what the rest of the playfield showed on that screen.
+    bool waitForPiece(const std::function<bool(const Cells&)>& expected, Cells* seen, QString* playfield);
 
-    RunningGame game_;
-    TileSheet sheet_{QStringLiteral(KELVANE_TILE_SHEET)};
+    DisplayChoice choice_ = DisplayChoice::fromEnvironment();
+    int scale_ = choice_.scale;
+    RunningGame game_{choice_};
+    TileSheet sheet_;
+    MainLayout main_;
+    AboutLayout about_;
     QList<QRect> captions_;
     std::optional<QPoint> boardOrigin_;
     Cells piece_;
+    int pieceTile_ = -1;
     QList<QPoint> centres_; // where the piece's centre cell may be
     int ticksBeforePause_ = 0;
 };
 
-Cells E2eGame::pieceNow() {
-    return BoardView(game_.grab(), *boardOrigin_, sheet_).pieceCells();
+bool E2eGame::isCentred(const QRect& rect) const {
+    const QSize screen = game_.x().screenSize();
+    const QPoint twiceOffset = rect.topLeft() * 2 + QPoint(rect.width(), rect.height());
+    return qAbs(twiceOffset.x() - screen.width()) <= centringSlack * scale_ &&
+           qAbs(twiceOffset.y() - screen.height()) <= centringSlack * scale_;
 }
 
-bool E2eGame::waitForPiece(const std::function<bool(const Cells&)>& expected, Cells* seen) {
+QRect E2eGame::onScreen(const QRect& logical, QPoint windowAt) const {
+    return QRect(windowAt + logical.topLeft() * scale_, logical.size() * scale_);
+}
+
+QString E2eGame::lacksDetail(const QImage& screen, const QRect& area) const {
+    return scale_ == 2 ? lacksDeviceDetail(screen, area) : QString();
+}
+
+Cells E2eGame::pieceNow() {
+    return BoardView(game_.grab(), *boardOrigin_, sheet_, scale_).pieceCells();
+}
+
+bool E2eGame::waitForPiece(const std::function<bool(const Cells&)>& expected, Cells* seen,
+                           QString* playfield) {
     bool found = false;
     game_.waitForScreen(
         [&](const QImage& screen) {
-            *seen = BoardView(screen, *boardOrigin_, sheet_).pieceCells();
+            const BoardView view(screen, *boardOrigin_, sheet_, scale_);
+            *seen = view.pieceCells();
             found = expected(*seen);
+            if (found) {
+                *playfield = view.playfieldMismatch(*seen, pieceTile_);
+            }
             return found;
         },
         screenTimeout);
@@ -101,7 +127,12 @@ bool E2eGame::waitForPiece(const std::function<bool(const Cells&)>& expected, Ce
 }
 
 void E2eGame::initTestCase() {
-    QVERIFY2(!sheet_.isNull(), KELVANE_TILE_SHEET);
+    QVERIFY2(!sheet_.isNull(), "the tile sheet is not among the program's resources");
+    main_ = mainLayout();
+    about_ = aboutLayout();
+    QVERIFY2(about_.iconImage.size() == about_.icon.size(),
+             "the About box shows no icon of its label's size");
+    qInfo("on %s at scale %d", qPrintable(game_.x().name()), scale_);
     // KELVANE_E2E_GAME runs another build of the game, e.g. a sanitized one, through the same steps.
     const QString executable = qEnvironmentVariable("KELVANE_E2E_GAME", QStringLiteral(KELVANE_EXECUTABLE));
     const QString failure = game_.start(executable, QStringLiteral("Kelvane"));
@@ -109,7 +140,8 @@ void E2eGame::initTestCase() {
 }
 
 void E2eGame::cleanup() {
-    game_.saveLastScreenIfFailed(QStringLiteral("e2e"));
+    game_.saveLastScreenIfFailed(scale_ == 1 ? QStringLiteral("e2e")
+                                             : QStringLiteral("e2e_scale%1").arg(scale_));
 }
 
 void E2eGame::cleanupTestCase() {
@@ -127,7 +159,10 @@ void E2eGame::menuBarShowsFourDistinctCaptions() {
              qPrintable(QStringLiteral("%1 captions on the menu bar").arg(captions_.size())));
     const QImage& screen = game_.lastScreen();
     for (int i = 0; i < captionCount; ++i) {
-        QVERIFY2(inkCount(screen, captions_[i]) >= minGlyphInk, qPrintable(describe(captions_[i])));
+        QVERIFY2(inkCount(screen, captions_[i]) >= minGlyphInk * scale_ * scale_,
+                 qPrintable(describe(captions_[i])));
+        const QString lack = lacksDetail(screen, captions_[i]);
+        QVERIFY2(lack.isEmpty(), qPrintable(lack));
         // Four different captions cannot render alike; missing glyphs would all be the same box.
         for (int j = 0; j < i; ++j) {
             QVERIFY2(screen.copy(captions_[i]) != screen.copy(captions_[j]),
@@ -154,60 +189,55 @@ void E2eGame::startFromTheGameMenu() {
     }
     QElapsedTimer sinceStart;
     sinceStart.start();
-    QVERIFY(game_.x().click(items[0].center()));
+    QVERIFY2(game_.x().click(items[0].center()), qPrintable(game_.x().lastFailure()));
     const bool closed = game_.waitForWindows(
         [this](const QList<quint64>& windows) { return windows == QList<quint64>{game_.mainWindow()}; },
         screenTimeout);
     QVERIFY2(closed, "the game menu did not close");
     // Pause at once, so that the first piece is still near its spawn when it is looked at.
-    QVERIFY(game_.x().moveTo(game_.mainRect().center()));
-    QVERIFY(game_.x().keys({"Return"}));
+    QVERIFY2(game_.x().moveTo(game_.mainRect().center()), qPrintable(game_.x().lastFailure()));
+    QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
     // Ticks that may have come before the pause: one per interval, and one for the delay in
     // taking the key.
-    ticksBeforePause_ = static_cast<int>(sinceStart.elapsed() / startIntervalMs) + 1;
-    const QImage wall = sheet_.tile(board::wallTile);
-    const bool drawn = game_.waitForScreen(
-        [&](const QImage& screen) {
-            const std::optional<QPoint> topLeftWall = findPattern(screen, wall, game_.mainRect());
-            if (topLeftWall) {
-                // The first wall square found is cell (0, 1).
-                boardOrigin_ = *topLeftWall - QPoint(0, board::wallTop * board::tileSize);
-            }
-            return topLeftWall.has_value();
-        },
-        screenTimeout);
-    QVERIFY2(drawn, "no wall tile on screen after Start");
+    ticksBeforePause_ = static_cast<int>(sinceStart.elapsed() / TDispGroup::startInterval) + 1;
+    boardOrigin_ = game_.waitForBoard(sheet_, screenTimeout);
+    QVERIFY2(boardOrigin_,
+             qPrintable(QStringLiteral("no wall tile at scale %1 on screen after Start").arg(scale_)));
 }
 
 void E2eGame::boardIsDrawnTileByTile() {
     QVERIFY2(boardOrigin_, "the board was not found");
     const QPoint origin = *boardOrigin_;
-    // The image fills the panel inside its one-pixel bevel, above the status bar.
-    QCOMPARE(origin.x() - game_.mainRect().left(), bevelWidth);
-    QCOMPARE(game_.mainRect().right() + 1 - (origin.x() + board::imageWidth), bevelWidth);
-    QCOMPARE(game_.mainRect().bottom() + 1 - (origin.y() + board::imageHeight), bevelWidth + statusBarHeight);
-
-    const BoardView view(game_.lastScreen(), origin, sheet_);
-    for (int row = board::wallTop; row <= board::wallBottom; ++row) {
-        for (int col = 0; col < board::columns; ++col) {
-            const bool wall =
-                col == 0 || col == board::columns - 1 || row == board::wallTop || row == board::wallBottom;
-            if (wall) {
-                QVERIFY2(view.tileAt({col, row}) == board::wallTile,
-                         qPrintable(QStringLiteral("wall cell %1,%2").arg(col).arg(row)));
-            }
-        }
+    const QRect window = game_.mainRect();
+    const QImage& screen = game_.lastScreen();
+    // The image lies where the form puts it, and is the engine's board image in size: the gaps
+    // to the window's left, right and bottom edges are the form's, times the scale.
+    QCOMPARE(origin.x() - window.left(), main_.image.left() * scale_);
+    QCOMPARE(window.right() + 1 - (origin.x() + board::imageWidth * scale_),
+             (main_.window.width() - main_.image.left() - board::imageWidth) * scale_);
+    QCOMPARE(window.bottom() + 1 - (origin.y() + board::imageHeight * scale_),
+             (main_.window.height() - main_.image.top() - board::imageHeight) * scale_);
+    // Right above row 0 lies the panel's bevel, not more white image.
+    for (int x = 0; x < board::imageWidth * scale_; ++x) {
+        QVERIFY2(screen.pixel(origin + QPoint(x, -1)) != white,
+                 qPrintable(QStringLiteral("white above row 0 at x = %1").arg(x)));
     }
-    // "得分:0" in row 0, from x = 1.
-    QVERIFY(inkCount(game_.lastScreen(),
-                     QRect(origin + QPoint(1, 0), QSize(board::imageWidth / 2, board::tileSize))) >=
-            minGlyphInk);
-    QVERIFY(view.isWhite({board::columns - 1, 0}));
+
+    const BoardView view(screen, origin, sheet_, scale_);
+    const QString walls = view.wallMismatch();
+    QVERIFY2(walls.isEmpty(), qPrintable(walls));
+    // "得分:0" in row 0, from x = 1 logical pixel.
+    const QRect scoreArea(origin + QPoint(scale_, 0), QSize(board::imageWidth / 2, board::tileSize) * scale_);
+    QVERIFY(inkCount(screen, scoreArea) >= minGlyphInk * scale_ * scale_);
+    const QString lack = lacksDetail(screen, scoreArea);
+    QVERIFY2(lack.isEmpty(), qPrintable(lack));
+    QVERIFY(view.isWhite({board::wallRight, 0}));
     checkFirstPiece(view);
 }
 
-// The first piece: three or four cells of one piece tile in the 3 x 3 box of columns 7..9,
-// its centre filled; the box starts in row 2 unless a tick came before the pause.
+// The first piece: three or four cells of one piece tile in the 3 x 3 box around the spawn
+// centre, its centre filled; the box starts at the spawn unless a tick came before the pause.
+// Every other playfield cell is blank.
 void E2eGame::checkFirstPiece(const BoardView& view) {
     piece_ = view.pieceCells();
     QVERIFY2(piece_.size() == 3 || piece_.size() == 4, qPrintable(describe(piece_)));
@@ -222,16 +252,9 @@ void E2eGame::checkFirstPiece(const BoardView& view) {
     if (centres_.first() != board::spawnCentre) {
         qInfo("the first piece had fallen before the pause: %s", qPrintable(describe(piece_)));
     }
-    const int tile = view.tileAt(piece_.first());
-    for (const QPoint& cell : piece_) {
-        QCOMPARE(view.tileAt(cell), tile);
-    }
-    for (int row = board::wallTop + 1; row < board::wallBottom; ++row) {
-        for (int col = 1; col < board::columns - 1; ++col) {
-            QVERIFY2(piece_.contains(QPoint(col, row)) || view.isWhite({col, row}),
-                     qPrintable(QStringLiteral("cell %1,%2 is not blank").arg(col).arg(row)));
-        }
-    }
+    pieceTile_ = view.tileAt(piece_.first());
+    const QString playfield = view.playfieldMismatch(piece_, pieceTile_);
+    QVERIFY2(playfield.isEmpty(), qPrintable(playfield));
 }
 
 void E2eGame::pausedPieceStaysPut() {
@@ -263,10 +286,14 @@ void E2eGame::pausedPieceFollowsTheKeys() {
         expected.append(turn && !isSquare(piece_) ? turned(piece_, centre)
                                                   : shifted(piece_, move.x(), move.y()));
     }
-    QVERIFY(game_.x().keys(keys));
+    QVERIFY2(game_.x().keys(keys), qPrintable(game_.x().lastFailure()));
     Cells seen;
-    const bool moved = waitForPiece([&](const Cells& cells) { return expected.contains(cells); }, &seen);
+    QString playfield;
+    const bool moved =
+        waitForPiece([&](const Cells& cells) { return expected.contains(cells); }, &seen, &playfield);
     QVERIFY2(moved, qPrintable(QStringLiteral("%1 after %2").arg(describe(seen), describe(piece_))));
+    // Only the piece, in its tile, where it went: no block left behind, none missing.
+    QVERIFY2(playfield.isEmpty(), qPrintable(playfield));
     QList<QPoint> centres;
     for (qsizetype i = 0; i < centres_.size(); ++i) {
         if (expected[i] == seen) {
@@ -279,8 +306,9 @@ void E2eGame::pausedPieceFollowsTheKeys() {
 
 void E2eGame::returnContinuesTheFall() {
     QVERIFY2(!piece_.isEmpty(), "no piece on the board");
-    QVERIFY(game_.x().keys({"Return"}));
+    QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
     Cells seen;
+    QString playfield;
     const bool fell = waitForPiece(
         [this](const Cells& cells) {
             for (int rows = 1; rows < board::wallBottom; ++rows) {
@@ -290,13 +318,14 @@ void E2eGame::returnContinuesTheFall() {
             }
             return false;
         },
-        &seen);
+        &seen, &playfield);
     QVERIFY2(fell, qPrintable(QStringLiteral("%1 after %2").arg(describe(seen), describe(piece_))));
+    QVERIFY2(playfield.isEmpty(), qPrintable(playfield));
 }
 
 void E2eGame::aboutBoxOpensAndCloses() {
     QVERIFY2(captions_.size() == captionCount, "the menu bar was not found");
-    QVERIFY(game_.x().click(captions_[aboutItem].center()));
+    QVERIFY2(game_.x().click(captions_[aboutItem].center()), qPrintable(game_.x().lastFailure()));
     std::optional<quint64> about;
     const bool opened = game_.waitForWindows(
         [&](const QList<quint64>&) {
@@ -307,34 +336,49 @@ void E2eGame::aboutBoxOpensAndCloses() {
     QVERIFY2(opened, "no window titled 关于 appeared");
     const std::optional<QRect> rect = game_.x().windowGeometry(*about);
     QVERIFY(rect);
-    QCOMPARE(rect->size(), aboutClientSize);
-    QVERIFY2(isCentred(*rect), "the About box is not centred");
+    QCOMPARE(rect->size(), about_.size * scale_);
+    QVERIFY2(isCentred(*rect), qPrintable("the About box is not centred: " + describe(*rect)));
     // The bold title, the keyboard help and the button caption are drawn.
+    const QPoint at = rect->topLeft();
+    const QRect title = onScreen(about_.title, at);
+    const QRect help = onScreen(about_.help, at);
+    const QRect button = onScreen(about_.closeButton, at);
+    const int glyphInk = minGlyphInk * scale_ * scale_;
     const bool painted = game_.waitForScreen(
         [&](const QImage& screen) {
-            return inkCount(screen, aboutTitleLabel.translated(rect->topLeft())) >= minGlyphInk &&
-                   inkCount(screen, aboutHelpMemo.translated(rect->topLeft())) >= 4 * minGlyphInk &&
-                   inkCount(screen, aboutCloseButton.translated(rect->topLeft())) >= minGlyphInk;
+            return inkCount(screen, title) >= glyphInk && inkCount(screen, help) >= 4 * glyphInk &&
+                   inkCount(screen, button) >= glyphInk;
         },
         screenTimeout);
     QVERIFY2(painted, "the About box shows no texts");
 
-    QVERIFY(game_.x().click(aboutCloseButton.translated(rect->topLeft()).center()));
+    // Closed before the checks of what it showed, so that a failure there leaves the later
+    // steps a usable game.
+    const QImage screen = game_.lastScreen();
+    QVERIFY2(game_.x().click(button.center()), qPrintable(game_.x().lastFailure()));
     const bool closed = game_.waitForWindows(
         [this](const QList<quint64>&) { return !game_.dialogNamed(aboutCaption); }, screenTimeout);
+
+    const QRect icon = onScreen(about_.icon, at);
+    const QImage expected =
+        flatMagnified(about_.iconImage, screen.pixel(icon.topLeft() - QPoint(1, 0)), scale_);
+    QVERIFY2(screen.copy(icon) == expected,
+             qPrintable(
+                 QStringLiteral("the icon is not its pixels magnified to exact %1 x %1 blocks").arg(scale_)));
+    for (const QRect& text : {title, help, button}) {
+        const QString lack = lacksDetail(screen, text);
+        QVERIFY2(lack.isEmpty(), qPrintable(lack));
+    }
     QVERIFY2(closed, "the About box did not close");
-    QVERIFY(game_.x().visibleWindows(game_.process().processId()).contains(game_.mainWindow()));
+    QVERIFY(game_.windows().contains(game_.mainWindow()));
 }
 
 void E2eGame::exitEndsTheProgram() {
     QVERIFY2(captions_.size() == captionCount, "the menu bar was not found");
-    QVERIFY(game_.x().click(captions_[exitItem].center()));
-    QVERIFY2(
-        game_.process().waitForFinished(static_cast<int>(std::chrono::milliseconds(exitTimeout).count())),
-        "the program did not end");
-    QCOMPARE(game_.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(game_.process().exitCode(), 0);
+    QVERIFY2(game_.x().click(captions_[exitItem].center()), qPrintable(game_.x().lastFailure()));
+    const QString ended = game_.waitForExit(exitTimeout);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
 }
 
-QTEST_GUILESS_MAIN(E2eGame)
+QTEST_MAIN(E2eGame)
 #include "test_e2e_game.moc"

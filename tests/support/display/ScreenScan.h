@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QString>
 #include <optional>
 
 // A half-open run of rows or columns [begin, end).
@@ -36,6 +37,14 @@ struct Run {
 
 // `image` with every pixel made a `scale` x `scale` block of its colour (nearest neighbour).
 [[nodiscard]] QImage magnified(const QImage& image, int scale);
+
+// Empty when the text in `area` shows detail at twice the resolution it would have at scale 1:
+// 2 x 2 blocks of mixed colours on every alignment of the block grid (a text magnified from
+// half the resolution shows none on the grid it was magnified on). Otherwise which grid lacks it.
+[[nodiscard]] QString lacksDeviceDetail(const QImage& screen, const QRect& area);
+
+// `picture` as a window shows it: drawn over `background`, every pixel a `scale` x `scale` block.
+[[nodiscard]] QImage flatMagnified(const QImage& picture, QRgb background, int scale);
 
 // True when the square of `pattern`'s size at `at` on `screen` equals `pattern` exactly.
 [[nodiscard]] bool matchesAt(const QImage& screen, QPoint at, const QImage& pattern);

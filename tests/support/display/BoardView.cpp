@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int sheetTilesAcross = 4;
-constexpr int sheetSize = sheetTilesAcross * board::tileSize;
+constexpr int sheetSize = sheetColumns * board::tileSize;
 
 } // namespace
 
@@ -59,23 +58,38 @@ bool isSquare(const Cells& cells) {
     return inOrder == Cells{corner, corner + QPoint(1, 0), corner + QPoint(0, 1), corner + QPoint(1, 1)};
 }
 
+TileSheet::TileSheet() {
+    take(QImage(QStringLiteral(":/bitmap/%1").arg(tileSheetResource)));
+}
+
 TileSheet::TileSheet(const QString& path) {
-    QImage loaded(path);
+    take(QImage(path));
+}
+
+void TileSheet::take(const QImage& loaded) {
     if (loaded.width() == sheetSize && loaded.height() == sheetSize) {
         sheet_ = loaded.convertToFormat(QImage::Format_RGB32);
     }
 }
 
 QImage TileSheet::tile(int index, int scale) const {
-    return magnified(sheet_.copy((index % sheetTilesAcross) * board::tileSize,
-                                 (index / sheetTilesAcross) * board::tileSize, board::tileSize,
-                                 board::tileSize),
+    return magnified(sheet_.copy((index % sheetColumns) * board::tileSize,
+                                 (index / sheetColumns) * board::tileSize, board::tileSize, board::tileSize),
                      scale);
+}
+
+std::optional<QPoint> findBoard(const QImage& screen, const QRect& area, const TileSheet& sheet, int scale) {
+    // Scanning rows top to bottom, the first wall square found is cell (wallLeft, wallTop).
+    const std::optional<QPoint> topLeftWall = findPattern(screen, sheet.tile(tileWall, scale), area);
+    if (!topLeftWall) {
+        return std::nullopt;
+    }
+    return *topLeftWall - QPoint(board::wallLeft, board::wallTop) * board::tileSize * scale;
 }
 
 BoardView::BoardView(const QImage& screen, QPoint origin, const TileSheet& sheet, int scale)
     : screen_(screen), origin_(origin), scale_(scale) {
-    for (int index = 0; index < sheetTilesAcross * sheetTilesAcross; ++index) {
+    for (int index = 0; index < standardTileCount; ++index) {
         tiles_.append(sheet.tile(index, scale));
     }
 }
@@ -105,12 +119,43 @@ bool BoardView::isWhite(QPoint cell) const {
 Cells BoardView::pieceCells() const {
     Cells cells;
     for (int row = board::wallTop + 1; row < board::wallBottom; ++row) {
-        for (int col = 1; col < board::columns - 1; ++col) {
+        for (int col = board::wallLeft + 1; col < board::wallRight; ++col) {
             const int tile = tileAt({col, row});
-            if (tile >= board::firstPieceTile && tile <= board::lastPieceTile) {
+            if (tile >= firstPieceTile && tile <= lastPieceTile) {
                 cells.append({col, row});
             }
         }
     }
     return sorted(cells);
+}
+
+QString BoardView::playfieldMismatch(const Cells& piece, int tile) const {
+    for (int row = board::wallTop + 1; row < board::wallBottom; ++row) {
+        for (int col = board::wallLeft + 1; col < board::wallRight; ++col) {
+            const QPoint cell(col, row);
+            if (piece.contains(cell) ? tileAt(cell) != tile : !isWhite(cell)) {
+                return QStringLiteral("cell %1,%2 shows tile %3 where %4 belongs")
+                    .arg(col)
+                    .arg(row)
+                    .arg(tileAt(cell))
+                    .arg(piece.contains(cell) ? QStringLiteral("tile %1").arg(tile)
+                                              : QStringLiteral("white"));
+            }
+        }
+    }
+    return {};
+}
+
+QString BoardView::wallMismatch() const {
+    for (int row = board::wallTop; row <= board::wallBottom; ++row) {
+        for (int col = board::wallLeft; col <= board::wallRight; ++col) {
+            if (board::isWall(col, row) && tileAt({col, row}) != tileWall) {
+                return QStringLiteral("wall cell %1,%2 shows tile %3")
+                    .arg(col)
+                    .arg(row)
+                    .arg(tileAt({col, row}));
+            }
+        }
+    }
+    return {};
 }

@@ -20,7 +20,8 @@ constexpr int gameMenuItems = 3;
 
 } // namespace
 
-QList<QRect> waitForCaptions(RunningGame& game, int scale) {
+QList<QRect> waitForCaptions(RunningGame& game) {
+    const int scale = game.scale();
     const QRect menuBar(game.mainRect().topLeft(), QSize(game.mainRect().width(), menuBarDepth * scale));
     QList<QRect> captions;
     game.waitForScreen(
@@ -32,7 +33,8 @@ QList<QRect> waitForCaptions(RunningGame& game, int scale) {
     return captions;
 }
 
-QList<QRect> openGameMenu(RunningGame& game, const QList<QRect>& captions, QString* failure, int scale) {
+QList<QRect> openGameMenu(RunningGame& game, const QList<QRect>& captions, QString* failure) {
+    const int scale = game.scale();
     if (captions.size() != captionCount || !game.x().click(captions[gameMenu].center())) {
         *failure = QStringLiteral("cannot click the game menu");
         return {};

@@ -1,8 +1,27 @@
 #include "ScreenScan.h"
 
+#include <QPainter>
+
 namespace {
 
 constexpr int inkGreyLimit = 128;
+constexpr int minDetailBlocks = 8;
+
+// The 2 x 2 blocks of `area` whose pixels are not all the same colour, on the block grid that
+// starts at `phase`.
+int mixedBlocks(const QImage& screen, const QRect& area, QPoint phase) {
+    const QRect inside = area & screen.rect();
+    int mixed = 0;
+    for (int y = inside.top() + phase.y(); y + 1 <= inside.bottom(); y += 2) {
+        for (int x = inside.left() + phase.x(); x + 1 <= inside.right(); x += 2) {
+            const QRgb first = screen.pixel(x, y);
+            const bool uniform = screen.pixel(x + 1, y) == first && screen.pixel(x, y + 1) == first &&
+                                 screen.pixel(x + 1, y + 1) == first;
+            mixed += uniform ? 0 : 1;
+        }
+    }
+    return mixed;
+}
 
 } // namespace
 
@@ -109,4 +128,28 @@ std::optional<QPoint> findPattern(const QImage& screen, const QImage& pattern, c
         }
     }
     return std::nullopt;
+}
+
+QString lacksDeviceDetail(const QImage& screen, const QRect& area) {
+    for (const QPoint phase : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+        const int mixed = mixedBlocks(screen, area, phase);
+        if (mixed < minDetailBlocks) {
+            return QStringLiteral("%1x%2+%3+%4: %5 mixed blocks on grid (%6,%7)")
+                .arg(area.width())
+                .arg(area.height())
+                .arg(area.x())
+                .arg(area.y())
+                .arg(mixed)
+                .arg(phase.x())
+                .arg(phase.y());
+        }
+    }
+    return {};
+}
+
+QImage flatMagnified(const QImage& picture, QRgb background, int scale) {
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(background);
+    QPainter(&flat).drawImage(0, 0, picture);
+    return magnified(flat, scale);
 }

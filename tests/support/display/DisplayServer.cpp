@@ -1,0 +1,155 @@
+#include "DisplayServer.h"
+
+#include "XvfbServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr int reapWaitMs = 3000;
+
+// Variables of the caller's desktop that would reach into it or change the program's looks.
+const char* const desktopVariables[] = {"DISPLAY",
+                                        "WAYLAND_DISPLAY",
+                                        "XAUTHORITY",
+                                        "DBUS_SESSION_BUS_ADDRESS",
+                                        "SESSION_MANAGER",
+                                        "QT_QPA_PLATFORM",
+                                        "QT_SCALE_FACTOR",
+                                        "QT_SCREEN_SCALE_FACTORS",
+                                        "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                        "QT_ENABLE_HIGHDPI_SCALING",
+                                        "QT_FONT_DPI",
+                                        "QT_STYLE_OVERRIDE",
+                                        "QT_QPA_PLATFORMTHEME",
+                                        "KELVANE_DISPLAY",
+                                        "KELVANE_SCALE"};
+
+void killDescendants(qint64 pid) {
+    for (qint64 child : childProcesses(pid)) {
+        killDescendants(child);
+        ::kill(static_cast<pid_t>(child), SIGKILL);
+    }
+}
+
+} // namespace
+
+QList<qint64> childProcesses(qint64 pid) {
+    QList<qint64> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks.filePath(task + QStringLiteral("/children")));
+        if (list.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& id : list.readAll().split(' ')) {
+                if (const qint64 child = id.trimmed().toLongLong(); child > 0) {
+                    children << child;
+                }
+            }
+        }
+    }
+    return children;
+}
+
+void startDyingWithParent(QProcess& process, const QString& program, const QStringList& args) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start(program, args);
+}
+
+void killProcessTree(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    // A program under strace is strace's child and would only be detached when strace dies.
+    killDescendants(process.processId());
+    process.kill();
+    process.waitForFinished(reapWaitMs);
+}
+
+DisplayServer::~DisplayServer() = default;
+
+QProcessEnvironment DisplayServer::clientEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : desktopVariables) {
+        env.remove(QString::fromLatin1(name));
+    }
+    env.insert(serverEnvironment());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.insert(clientVariables_);
+    return env;
+}
+
+QProcessEnvironment DisplayServer::bareEnvironment() const {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    env.insert(serverEnvironment());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    env.insert(clientVariables_);
+    return env;
+}
+
+std::unique_ptr<QProcess> DisplayServer::startClient(const QString& program, const QStringList& args) const {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(clientEnvironment());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    startDyingWithParent(*process, program, args);
+    return process;
+}
+
+ToolResult DisplayServer::run(const QString& program, const QStringList& args,
+                              std::chrono::milliseconds timeout) const {
+    QProcess tool;
+    tool.setProcessEnvironment(clientEnvironment());
+    startDyingWithParent(tool, program, args);
+    ToolResult result;
+    const QString step =
+        QStringLiteral("%1 %2 on %3 %4").arg(program, args.join(QLatin1Char(' ')), name(), display());
+    if (!tool.waitForStarted()) {
+        result.failure = step + QStringLiteral(": cannot start: ") + tool.errorString();
+    } else if (!tool.waitForFinished(static_cast<int>(timeout.count()))) {
+        killProcessTree(tool);
+        result.failure = step + QStringLiteral(": no answer within %1 ms").arg(timeout.count());
+    } else {
+        result.out = tool.readAllStandardOutput();
+        result.ok = tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        if (!result.ok) {
+            result.failure = step + QStringLiteral(": exit code %1: ").arg(tool.exitCode()) +
+                             QString::fromLocal8Bit(tool.readAllStandardError()).trimmed();
+        }
+    }
+    if (!result.ok) {
+        lastFailure_ = result.failure;
+    }
+    return result;
+}
+
+QStringList displayServerKinds() {
+    return {QStringLiteral("xvfb")};
+}
+
+std::unique_ptr<DisplayServer> makeDisplayServer(const QString& kind) {
+    if (kind == QLatin1String("xvfb")) {
+        return std::make_unique<XvfbServer>();
+    }
+    if (kind == QLatin1String("x11")) {
+        return std::make_unique<GivenX11Display>();
+    }
+    return nullptr;
+}
+
+DisplayChoice DisplayChoice::fromEnvironment() {
+    DisplayChoice choice;
+    if (const QString kind = qEnvironmentVariable("KELVANE_DISPLAY"); !kind.isEmpty()) {
+        choice.kind = kind;
+    }
+    bool ok = false;
+    if (const int scale = qEnvironmentVariableIntValue("KELVANE_SCALE", &ok); ok && scale > 0) {
+        choice.scale = scale;
+    }
+    return choice;
+}
