@@ -284,6 +284,28 @@ private slots:
         QCOMPARE(childProcesses(), QStringList());
     }
 
+    // A compositor that ends at once: the session says so and leaves nothing running.
+    void compositorThatEnds() {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        for (const char* tool : {"swaymsg", "grim", "wtype", "vpointer"})
+            QVERIFY(
+                QFile::link(QStandardPaths::findExecutable(tool, WaylandSession::defaultToolDirectories()),
+                            bin.filePath(tool)));
+        QVERIFY(QFile::link(QStandardPaths::findExecutable("false"), bin.filePath("sway")));
+        // The tools run as the session's user, who must be able to reach them.
+        QVERIFY(QFile::setPermissions(bin.path(),
+                                      QFile::permissions(bin.path()) | QFile::ReadOther | QFile::ExeOther));
+        WaylandSession session;
+        session.setToolDirectories({bin.path()});
+        const QString error = session.start();
+        QVERIFY2(error.startsWith("sway died while waiting for its sockets: sway ended with exit code 1"),
+                 qPrintable(error));
+        QVERIFY(!session.isRunning());
+        QVERIFY(session.runtimeDirectory().isEmpty());
+        QCOMPARE(childProcesses(), QStringList());
+    }
+
     void refusesRoot() {
         WaylandSession session;
         session.setUser("root");
