@@ -449,22 +449,27 @@ QString WaylandSession::stop() {
 // ---- clients ----
 
 QString WaylandSession::runnableCopy(const QString& program) {
-    const QString path = QFileInfo(program).absoluteFilePath();
-    if (!QFileInfo(path).isFile()) {
+    const QString path = program.contains(u'/') ? QFileInfo(program).absoluteFilePath()
+                                                : QStandardPaths::findExecutable(program);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
         fail(QStringLiteral("%1: no such program").arg(program));
         return {};
     }
     if (run(QStringLiteral("/usr/bin/test"), {"-x", path}).ok)
         return path;
-    // Private to root here (a build folder under /root, say): run a copy from the session's folder.
-    const QString copy = QDir(folder_->path()).filePath(QStringLiteral("bin"));
-    const QString target = QDir(copy).filePath(QFileInfo(path).fileName());
-    if (!QDir().mkpath(copy) || !(QFile::exists(target) || QFile::copy(path, target)) ||
-        !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                           QFile::ExeOther)) {
+    // Private to root here (a build folder under /root, say): run a copy, under its own name,
+    // from a folder of its own in the session's folder.
+    constexpr auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QDir copies(folder_->filePath(QStringLiteral("bin")));
+    const QString folder =
+        copies.filePath(QString::number(copies.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()));
+    const QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(copies.path(), readable) ||
+        !QFile::setPermissions(folder, readable) || !QFile::copy(path, target) ||
+        !QFile::setPermissions(target, readable)) {
         fail(QStringLiteral("%1: user %2 may not run it, and it cannot be copied to %3")
-                 .arg(path, userName_, copy));
+                 .arg(path, userName_, folder));
         return {};
     }
     return target;

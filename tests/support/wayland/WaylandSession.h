@@ -16,7 +16,7 @@
 //
 // Every process started here runs in a process group of its own and gets SIGKILL when the
 // test process dies; stop() and the destructor end them, and only them. Calls that fail return
-// false, an empty string list or a null image, and lastError() says which tool failed at which
+// false, null, an empty list or a null image, and lastError() says which tool failed at which
 // step.
 //
 // Must run as root: it creates the system user when missing (useradd) and switches to it.

@@ -161,12 +161,21 @@ private slots:
 
     void drivesTheGame_data() {
         QTest::addColumn<int>("scale");
-        QTest::newRow("scale 1") << 1;
-        QTest::newRow("scale 2") << 2;
+        // The session's user may run the build's program in place, or only a copy of it.
+        QTest::addColumn<bool>("privateProgram");
+        QTest::newRow("scale 1") << 1 << false;
+        QTest::newRow("scale 2, program in a private folder") << 2 << true;
     }
 
     void drivesTheGame() {
         QFETCH(int, scale);
+        QFETCH(bool, privateProgram);
+        QTemporaryDir privateFolder; // 0700, root's
+        QString program = QStringLiteral(KELVANE_EXECUTABLE);
+        if (privateProgram) {
+            QVERIFY(QFile::copy(program, privateFolder.filePath("kelvane")));
+            program = privateFolder.filePath("kelvane");
+        }
         QElapsedTimer clock;
         clock.start();
         WaylandSession session;
@@ -178,8 +187,9 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const qint64 readyMs = clock.elapsed();
 
-        QProcess* game = session.startClient(KELVANE_EXECUTABLE);
+        QProcess* game = session.startClient(program);
         QVERIFY2(game, qPrintable(session.lastError()));
+        QCOMPARE(game->program() != program, privateProgram);
         const qint64 pid = game->processId();
         std::optional<WaylandSession::Window> main;
         QVERIFY2(
