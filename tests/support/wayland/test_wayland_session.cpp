@@ -1,7 +1,8 @@
 // The Wayland session on the real game, at output scale 1 and 2: the main window shows up in
 // sway's tree with its title and size, the screenshot has its pixels, a key typed with wtype
 // moves the falling piece, a click on "退出" ends the game with status 0, and stopping leaves
-// no process behind. A missing tool stops the session before anything runs, naming the tool.
+// no process behind. A missing tool, a compositor that ends at start-up and the root user give a
+// clear message and leave nothing running.
 #include "ImageControl.h"
 #include "UFormMain.h"
 #include "WaylandSession.h"
