@@ -19,6 +19,11 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins 
 packages+=(libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick strace
     clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
     lintian scdoc man-db reuse)
+# The real desktops: a window manager and its control tool for X11; a Wayland compositor run
+# headless, its screenshot and key tools, and what our own virtual-pointer client is built from;
+# the accessibility bus and the screen readers' library; XTEST and DAMAGE for the key probe.
+packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev wayland-protocols pkgconf
+    dbus at-spi2-core python3-pyatspi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
 
 missing_packages() {
     local p

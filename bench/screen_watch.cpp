@@ -7,11 +7,21 @@
 //       prints the wall tile's panel colour (RRGGBB), the colour that shows a painted board
 //   screen_watch size <window name pattern> -- <program> [args...]
 //       starts the program and prints the size of its first window, "<width> <height>"
-//   screen_watch [--board RRGGBB] [--play SECONDS] -- <program> [args...]
+//   screen_watch [--board RRGGBB] [--wakeups SECONDS] [--keys PRESSES] [--play SECONDS]
+//                -- <program> [args...]
 //       starts the program and prints, one key=value a line:
 //       first_frame_ms     process start to the first pixels of its window at the screen centre
+//       wakeups_idle       (--wakeups) context switches a second of all the program's threads,
+//                          before Start
 //       start_to_board_ms  (--board) the Return that picks "开始" in the opened "游戏" menu to
 //                          the first frame showing the board (many pixels of the given colour)
+//       wakeups_paused     (--board --wakeups) the same after Return has paused the game
+//       key_isolated_median_ms, key_isolated_p99_ms, key_7ms_median_ms, key_7ms_p99_ms
+//                          (--board --keys) Left and Right while paused, from the XTEST press to
+//                          the X server's damage report on the window (key_latency), pressed
+//                          alone (100 ms apart) and 7 ms apart
+//       wakeups_running    (--board --wakeups) the same after Return has resumed the game, which
+//                          drops a row every 500 ms
 //       peak_rss_kb        (--play) peak resident memory (VmHWM) after SECONDS of random keys
 // All but session need an X server with a plain black root (as session starts), xdotool and
 // ImageMagick; the window must be centred. The frames are read by this process itself, straight
@@ -20,6 +30,7 @@
 #include "DisplayServer.h"
 #include "XvfbServer.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -49,6 +60,9 @@ constexpr int boardPixels = 3000; // pixels of the board colour that count as a 
 constexpr int menuX = 16;         // "游戏" on the menu bar, from the window's top-left corner
 constexpr int menuY = 9;
 constexpr int wallPanel = 8; // the centre pixel of tile 0 shows the wall's panel colour
+constexpr int isolatedGapMs = 100; // longer than a frame: each press shows before the next
+constexpr int burstGapMs = 7;      // faster than a 60 Hz frame: presses queue up behind frames
+const QStringList moveKeys{QStringLiteral("ff51"), QStringLiteral("ff53")}; // Left, Right
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -116,6 +130,8 @@ private:
 
 struct Options {
     std::optional<QRgb> board;
+    double wakeupSeconds = 0;
+    int keyPresses = 0;
     double playSeconds = 0;
     QString program;
     QStringList args;
@@ -131,6 +147,10 @@ std::optional<Options> parse(const QStringList& argv) {
             o.board = argv[k + 1].toUInt(nullptr, 16);
         else if (argv[k] == QLatin1String("--play"))
             o.playSeconds = argv[k + 1].toDouble();
+        else if (argv[k] == QLatin1String("--wakeups"))
+            o.wakeupSeconds = argv[k + 1].toDouble();
+        else if (argv[k] == QLatin1String("--keys"))
+            o.keyPresses = argv[k + 1].toInt();
         else
             return std::nullopt;
     }
@@ -172,6 +192,44 @@ void playKeys(Xdo& xdo, double seconds) {
     }
 }
 
+// Context switches so far of every thread of process `pid`: each is a wake-up or a preemption.
+long contextSwitches(qint64 pid) {
+    long total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream status(tasks.filePath(task + QStringLiteral("/status")).toStdString());
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// Wake-ups a second of process `pid` over `seconds` in which nobody touches it.
+void reportWakeups(const char* key, qint64 pid, double seconds) {
+    const long before = contextSwitches(pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::printf("%s=%.2f\n", key, static_cast<double>(contextSwitches(pid) - before) / seconds);
+    std::fflush(stdout);
+}
+
+// Runs key_latency, which lies beside this program, on `window` and passes on its figures.
+void reportKeys(const char* prefix, DisplayServer::WindowId window, int presses, int gapMs) {
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/key_latency"),
+                QStringList{QString::number(window), QString::number(presses), QString::number(gapMs)} + moveKeys);
+    probe.waitForFinished(60000);
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    for (const char* field : {"median_ms", "p99_ms"}) {
+        const QString marker = QString::fromLatin1(field) + QLatin1Char('=');
+        const qsizetype at = out.indexOf(marker);
+        std::printf("%s_%s=%s\n", prefix, field,
+                    at < 0 ? "timeout" : qPrintable(out.mid(at + marker.size()).section(QLatin1Char(' '), 0, 0).trimmed()));
+    }
+    std::fflush(stdout);
+}
+
 long peakRssKb(qint64 pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -190,9 +248,26 @@ int watch(const DisplayServer& display, const Options& o) {
     QProcess& target = *started;
     report("first_frame_ms", waitFor(t0, [&] { return rgb(grab(centrePixel).pixel(0, 0)) != root; }));
     Xdo xdo;
+    if (o.wakeupSeconds > 0) {
+        std::this_thread::sleep_for(settle);
+        reportWakeups("wakeups_idle", target.processId(), o.wakeupSeconds);
+    }
     if (o.board) {
         std::this_thread::sleep_for(settle);
         report("start_to_board_ms", startBoard(xdo, windowRect(), *o.board));
+        xdo.send(QStringLiteral("key Return")); // pauses the game; nothing in the bare window
+        std::this_thread::sleep_for(settle);
+        if (o.wakeupSeconds > 0)
+            reportWakeups("wakeups_paused", target.processId(), o.wakeupSeconds);
+        if (const QList<DisplayServer::WindowId> windows = display.visibleWindows(target.processId());
+            o.keyPresses > 0 && !windows.isEmpty()) {
+            reportKeys("key_isolated", windows.first(), o.keyPresses, isolatedGapMs);
+            reportKeys("key_7ms", windows.first(), o.keyPresses, burstGapMs);
+        }
+        xdo.send(QStringLiteral("key Return")); // the game runs again, at 500 ms
+        std::this_thread::sleep_for(settle);
+        if (o.wakeupSeconds > 0)
+            reportWakeups("wakeups_running", target.processId(), o.wakeupSeconds);
     }
     if (o.playSeconds > 0) {
         playKeys(xdo, o.playSeconds);
@@ -284,7 +359,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: screen_watch session [--screen WIDTHxHEIGHT] -- <command> [args] | colour |\n"
                      "       size <window name pattern> -- <program> [args] |\n"
-                     "       [--board RRGGBB] [--play SECONDS] -- <program> [args]\n");
+                     "       [--board RRGGBB] [--wakeups SECONDS] [--keys PRESSES] [--play SECONDS]\n"
+                     "       -- <program> [args]\n");
         return 2;
     }
     return watch(*display, *o);

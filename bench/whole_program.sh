@@ -82,6 +82,24 @@ for f in start_to_board_ms peak_rss_kb; do
     declare "game_$f=$(grep -v timeout "$work/g_$f" | median)"
     declare "bare_$f=$(grep -v timeout "$work/b_$f" | median)"
 done
+# ---- input and idling: key press to changed pixels, and wake-ups before Start, paused, running ----
+responsive_samples=$(( samples < 9 ? 3 : samples / 3 ))
+log "key latency and wake-ups, $responsive_samples samples each ..."
+responsive_fields="key_isolated_median_ms key_isolated_p99_ms key_7ms_median_ms key_7ms_p99_ms wakeups_idle wakeups_paused wakeups_running"
+for f in $responsive_fields; do : >"$work/g_$f"; : >"$work/b_$f"; done
+for ((i = 0; i < responsive_samples; i++)); do
+    "$watch" --wakeups 3 --board "$colour" --keys 100 -- "$game" 2>/dev/null >"$work/g"
+    "$watch" --wakeups 3 --board "$colour" --keys 100 -- "$bare" "$win_w" "$win_h" "$colour" 2>/dev/null >"$work/b"
+    for f in $responsive_fields; do
+        field "$f" <"$work/g" >>"$work/g_$f"
+        field "$f" <"$work/b" >>"$work/b_$f"
+    done
+done
+for f in $responsive_fields; do
+    declare "game_$f=$(grep -v timeout "$work/g_$f" | median)"
+    declare "bare_$f=$(grep -v timeout "$work/b_$f" | median)"
+done
+
 peak_game_mib=$(fmt %.1f "$(awk -v k="$game_peak_rss_kb" 'BEGIN { print k / 1024 }')")
 peak_bare_mib=$(fmt %.1f "$(awk -v k="$bare_peak_rss_kb" 'BEGIN { print k / 1024 }')")
 
@@ -104,9 +122,16 @@ cat <<TABLE
 | Median tick-period error at 100 ms | $(fmt %.2f "$err100_board") ms | $(fmt %.2f "$err100_base") ms (bare QTimer) | $(ratio "$err100_board" "$err100_base") | ≤ 1 ms | $(atmost "$err100_board" 1) |
 | Process start to first painted window | $(fmt %.1f "$game_first_frame_ms") ms | $(fmt %.1f "$bare_first_frame_ms") ms (bare window) | $(ratio "$game_first_frame_ms" "$bare_first_frame_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_first_frame_ms" "$bare_first_frame_ms")" 1.10) |
 | "开始" to first painted board | $(fmt %.1f "$game_start_to_board_ms") ms | $(fmt %.1f "$bare_start_to_board_ms") ms (bare window) | $(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms") | ≤ 1.10× | $(atmost "$(ratio "$game_start_to_board_ms" "$bare_start_to_board_ms")" 1.10) |
+| Key press to changed pixels, presses alone: median | $(fmt %.1f "$game_key_isolated_median_ms") ms | $(fmt %.1f "$bare_key_isolated_median_ms") ms (bare window) | $(ratio "$game_key_isolated_median_ms" "$bare_key_isolated_median_ms") | — | — |
+| Key press to changed pixels, presses alone: 99th percentile | $(fmt %.1f "$game_key_isolated_p99_ms") ms | $(fmt %.1f "$bare_key_isolated_p99_ms") ms (bare window) | $(ratio "$game_key_isolated_p99_ms" "$bare_key_isolated_p99_ms") | ≤ 16.7 ms | $(atmost "$game_key_isolated_p99_ms" 16.7) |
+| Key press to changed pixels, presses 7 ms apart: median | $(fmt %.1f "$game_key_7ms_median_ms") ms | $(fmt %.1f "$bare_key_7ms_median_ms") ms (bare window) | $(ratio "$game_key_7ms_median_ms" "$bare_key_7ms_median_ms") | — | — |
+| Key press to changed pixels, presses 7 ms apart: 99th percentile | $(fmt %.1f "$game_key_7ms_p99_ms") ms | $(fmt %.1f "$bare_key_7ms_p99_ms") ms (bare window) | $(ratio "$game_key_7ms_p99_ms" "$bare_key_7ms_p99_ms") | ≤ 16.7 ms | $(atmost "$game_key_7ms_p99_ms" 16.7) |
+| Wake-ups a second before Start | $(fmt %.1f "$game_wakeups_idle") | $(fmt %.1f "$bare_wakeups_idle") (bare window) | — | 0 | $(atmost "$game_wakeups_idle" 0) |
+| Wake-ups a second while paused | $(fmt %.1f "$game_wakeups_paused") | $(fmt %.1f "$bare_wakeups_paused") (bare window after Start) | — | 0 | $(atmost "$game_wakeups_paused" 0) |
+| Wake-ups a second while running at 500 ms | $(fmt %.1f "$game_wakeups_running") | $(fmt %.1f "$bare_wakeups_running") (bare window after Start) | — | ≤ 5 | $(atmost "$game_wakeups_running" 5) |
 | Peak resident memory, game played 4 s | $peak_game_mib MiB | $peak_bare_mib MiB (bare window) | $(ratio "$game_peak_rss_kb" "$bare_peak_rss_kb") | ≤ 1.10× | $(atmost "$(ratio "$game_peak_rss_kb" "$bare_peak_rss_kb")" 1.10) |
 | One tick with its drawing (engine, CPU) | $tick_us µs | 1000 µs (1 ms interval) | $(ratio "$tick_us" 1000) | ≤ 20 µs | $(atmost "$tick_us" 20) |
 | Mean tick over a whole game (engine, CPU) | $game_tick_us µs | 1000 µs (1 ms interval) | $(ratio "$game_tick_us" 1000) | — | — |
 
-Medians of $samples runs each (first frame: $((3 * samples)); engine: 10 repetitions), one Xvfb, $(nproc) CPUs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
+Medians of $samples runs each (first frame: $((3 * samples)); key latency and wake-ups: $responsive_samples, 100 presses each; engine: 10 repetitions), one Xvfb, $(nproc) CPUs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
 TABLE
