@@ -1,12 +1,14 @@
-// The engine's work per timer tick and per drawing call, on the standard board over an
-// off-screen surface. The budget that matters: one tick with its drawing must stay far
-// below the shortest drop interval (1 ms).
+// The engine's work per timer tick and per drawing call, per whole game and per random action,
+// on the standard board over an off-screen surface. The budget that matters: one tick with its
+// drawing must stay far below the shortest drop interval (1 ms).
 #include "BenchBoard.h"
 #include "Canvas.h"
 #include "Player.h"
+#include "RandomActions.h"
 #include "Text.h"
 
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,6 +18,7 @@ constexpr int sampleTile = 5;
 constexpr int sampleCol = 7;
 constexpr int sampleRow = 8;
 constexpr std::size_t tickLimit = 100'000; // a cap for a player that might never lose
+constexpr std::size_t randomBytes = 5'000; // about 4,000 actions
 
 // One timer tick of a piece falling through a mid-game board: erase, fall one row, draw,
 // look for full rows, redraw the landed cells and the score.
@@ -104,6 +107,96 @@ void BM_game(benchmark::State& state) {
         Counter(static_cast<double>(ticks), Counter::kIsRate | Counter::kInvert);
 }
 
+// One input of a recorded random play: a tick, a key, a menu command or a new game.
+struct Input {
+    Op op = Op::Tick;
+    int key = 0;
+};
+
+void perform(BenchBoard& b, const Input& input) {
+    switch (input.op) {
+    case Op::Tick:
+        b.board().ontick();
+        break;
+    case Op::Key:
+        b.board().dokey(input.key);
+        break;
+    case Op::Start:
+    case Op::Exit: // the window's board goes; the next is built as Start builds it
+        b.newgame();
+        break;
+    default:
+        docommand(b.board(), input.op);
+        break;
+    }
+}
+
+// Plays the random actions of `bytes` on a new game and records what the board received: each
+// Place and Drop becomes its keys, and About and Wait, which a board without an event loop never
+// sees, nothing.
+std::vector<Input> recordplay(BenchBoard& b, const std::vector<std::uint8_t>& bytes, std::int64_t& actions) {
+    Player player;
+    std::vector<Input> inputs;
+    const auto press = [&](int key) {
+        inputs.push_back({Op::Key, key});
+        perform(b, inputs.back());
+        return true;
+    };
+    b.newgame();
+    actions = 0;
+    ActionReader reader(bytes);
+    while (const std::optional<Action> a = reader.next()) {
+        ++actions;
+        switch (a->op) {
+        case Op::Place:
+            placekeys(b.board(), *a, press);
+            break;
+        case Op::Drop: {
+            const Player::Move best = player.choose(b.board(), a->target);
+            placekeys(b.board(), {.op = Op::Place, .target = best.col, .turns = best.turns}, press);
+            break;
+        }
+        case Op::About:
+        case Op::Wait:
+            break;
+        default:
+            inputs.push_back({a->op, a->key});
+            perform(b, inputs.back());
+            break;
+        }
+    }
+    return inputs;
+}
+
+// A fixed sequence of the robustness tests' random actions, from a new game: the engine's work
+// per action, whatever the action. The drops are planned once beforehand; the timed runs replay
+// what the board received.
+void BM_randomplay(benchmark::State& state) {
+    BenchBoard b;
+    std::int64_t actions = 0;
+    const std::vector<Input> inputs = recordplay(b, bytesFor(BenchBoard::seed, randomBytes), actions);
+    const std::int32_t score = b.board().score;
+    const auto cells = b.board().cells;
+    std::int64_t played = 0;
+    for (auto _ : state) {
+        b.newgame();
+        for (const Input& input : inputs)
+            perform(b, input);
+        played += actions;
+        benchmark::ClobberMemory();
+    }
+    if (b.board().score != score || b.board().cells != cells) {
+        state.SkipWithError("the replayed actions differ from the recorded ones");
+        return;
+    }
+    using benchmark::Counter;
+    state.counters["actions"] = Counter(static_cast<double>(actions));
+    state.counters["inputs"] = Counter(static_cast<double>(inputs.size()));
+    state.counters["score"] = Counter(score);
+    state.counters["time_per_action"] =
+        Counter(static_cast<double>(played), Counter::kIsRate | Counter::kInvert);
+}
+
 } // namespace
 
 BENCHMARK(BM_ontick)->Repetitions(repetitions)->ReportAggregatesOnly(true);
@@ -111,3 +204,4 @@ BENCHMARK(BM_drawtile)->Arg(0)->Arg(1)->Repetitions(repetitions)->ReportAggregat
 BENCHMARK(BM_drawcells)->Repetitions(repetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_scoretext)->Repetitions(repetitions)->ReportAggregatesOnly(true);
 BENCHMARK(BM_game)->Repetitions(repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_randomplay)->Repetitions(repetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);

@@ -3,92 +3,14 @@
 #include "KeyCodes.h"
 
 #include <algorithm>
-#include <array>
 #include <random>
 
 namespace {
 
-constexpr std::array<int, 6> gameKeys{vkReturn, vkSpace, vkLeft, vkUp, vkRight, vkDown};
 constexpr int playfieldCols = model::right - model::left;
-constexpr int maxDownPresses = model::bottom + 2;
 constexpr int tileCentre = 8;
 
-// Byte ranges of the alphabet: ticks, the six game keys and Place make up almost all of it;
-// the last byte value is a prefix for the two rare commands that end a game early.
-constexpr int lastTick = 79;
-constexpr int lastGameKey = 159;
-constexpr int lastAnyKey = 167;
-constexpr int lastPlace = 175;
-constexpr int lastDrop = 215;
-constexpr int lastGridOn = 219;
-constexpr int lastGridOff = 223;
-constexpr int lastSlower = 229;
-constexpr int lastFaster = 237;
-constexpr int lastNormal = 241;
-constexpr int lastPause = 254;
-constexpr int rareRestartBelow = 64;
-constexpr int rareStartBelow = 128;
-
-std::string opName(Op op) {
-    static const std::array<const char*, 12> names{"tick",    "key",     "place",        "drop",
-                                                   "restart", "grid on", "grid off",     "slower",
-                                                   "faster",  "normal",  "pause/resume", "start"};
-    return names[static_cast<std::size_t>(op)];
-}
-
 } // namespace
-
-std::uint8_t ActionReader::byte() {
-    return pos_ < size_ ? data_[pos_++] : 0;
-}
-
-std::optional<Action> ActionReader::next() {
-    if (pos_ >= size_)
-        return std::nullopt;
-    const int b = byte();
-    Action a;
-    if (b <= lastTick)
-        a.op = Op::Tick;
-    else if (b <= lastGameKey)
-        a = {Op::Key, gameKeys[static_cast<std::size_t>(b % 6)]};
-    else if (b <= lastAnyKey)
-        a = {Op::Key, byte() | byte() << 8};
-    else if (b <= lastPlace) {
-        const int x = byte();
-        a = {Op::Place, 0, (x >> 2) % playfieldCols, x & 3};
-    } else if (b <= lastDrop) {
-        a = {Op::Drop, 0, byte() % playfieldCols};
-    } else if (b <= lastGridOn)
-        a.op = Op::GridOn;
-    else if (b <= lastGridOff)
-        a.op = Op::GridOff;
-    else if (b <= lastSlower)
-        a.op = Op::Slower;
-    else if (b <= lastFaster)
-        a.op = Op::Faster;
-    else if (b <= lastNormal)
-        a.op = Op::NormalSpeed;
-    else if (b <= lastPause)
-        a.op = Op::PauseResume;
-    else {
-        const int r = byte();
-        a.op = r < rareRestartBelow ? Op::Restart : r < rareStartBelow ? Op::Start : Op::Tick;
-    }
-    return a;
-}
-
-std::string describe(const Action& a) {
-    switch (a.op) {
-    case Op::Key:
-        return "key " + std::to_string(a.key);
-    case Op::Drop:
-        return "drop near col " + std::to_string(a.target);
-    case Op::Place:
-        return "place at col " + std::to_string(a.target) + " after " + std::to_string(a.turns) + " turns";
-    default:
-        return opName(a.op);
-    }
-}
 
 BoardRun::BoardRun(std::uint32_t seed, bool checkScreen) : seed_(seed), checkScreen_(checkScreen), fixture_(seed) {
     if (const std::string fault = start(); !fault.empty())
@@ -132,12 +54,16 @@ std::string BoardRun::apply(const Action& a) {
         return place(a);
     case Op::Drop: {
         const Player::Move best = player_.choose(board(), a.target);
-        return place({Op::Place, 0, best.col, best.turns});
+        return place({.op = Op::Place, .target = best.col, .turns = best.turns});
     }
     case Op::Restart:
         return restart();
     case Op::Start:
+    case Op::Exit: // the board goes with the window: play goes on on the board the next Start builds
         return start();
+    case Op::About:
+    case Op::Wait: // without an event loop the timer never fires and no box opens: nothing changes
+        return verify(capture(board()));
     default:
         return command(a.op);
     }
@@ -192,50 +118,37 @@ std::string BoardRun::tick() {
 
 std::string BoardRun::command(Op op) {
     Snapshot expected = capture(board());
-    TDispGroup& b = board();
     switch (op) {
     case Op::GridOn:
     case Op::GridOff:
         // Switching it on when it is on does nothing; every other switch redraws the piece.
-        pieceShown_ = pieceShown_ || !(op == Op::GridOn && b.gridon);
+        pieceShown_ = pieceShown_ || !(op == Op::GridOn && board().gridon);
         expected.gridon = op == Op::GridOn;
-        b.setgrid(op == Op::GridOn);
         break;
     case Op::Slower:
         expected.interval = slowerinterval(expected.interval);
-        b.setinterval(slowerinterval(b.getinterval()));
         break;
     case Op::Faster:
         expected.interval = fasterinterval(expected.interval);
-        b.setinterval(fasterinterval(b.getinterval()));
         break;
     case Op::NormalSpeed:
         expected.interval = model::startInterval;
-        b.setinterval(TDispGroup::startInterval);
         break;
     default:
         expected.running = !expected.running;
-        b.setrunning(!b.getrunning());
         break;
     }
+    docommand(board(), op);
     return verify(expected);
 }
 
 std::string BoardRun::place(const Action& a) {
-    for (int t = 0; t < a.turns; ++t)
-        if (std::string fault = key(vkUp); !fault.empty())
-            return fault;
-    while (board().piece->state > 0 && board().piece->col != a.target) {
-        const int col = board().piece->col;
-        if (std::string fault = key(col < a.target ? vkRight : vkLeft); !fault.empty())
-            return fault;
-        if (board().piece->col == col)
-            break;
-    }
-    for (int k = 0; k < maxDownPresses && board().piece->state > 0; ++k)
-        if (std::string fault = key(vkDown); !fault.empty())
-            return fault;
-    return {};
+    std::string fault;
+    placekeys(board(), a, [&](int code) {
+        fault = key(code);
+        return fault.empty();
+    });
+    return fault;
 }
 
 std::string BoardRun::verify(const Snapshot& expected) {

@@ -1,62 +1,21 @@
 #pragma once
-// Drives a standard board the way the main window does, through an alphabet of actions read from
-// bytes (so that a random test and a fuzzer share it), and checks the board after every step.
+// Drives a standard board the way the main window does, through the random actions read from
+// bytes (so that a random test and a fuzzer share them), and checks the board after every step.
 
 #include "BoardFixture.h"
 #include "BoardModel.h"
 #include "Player.h"
+#include "RandomActions.h"
 
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-
-// Every input a board receives: timer ticks, keys, the menu commands and a fresh Start.
-enum class Op : std::uint8_t {
-    Tick,
-    Key,
-    Place, // turn, walk towards a column and push down until the piece lands: a string of keys
-    Drop,  // a Place at the best spot a fair player would pick, to fill and remove rows
-    Restart,
-    GridOn,
-    GridOff,
-    Slower,
-    Faster,
-    NormalSpeed,
-    PauseResume,
-    Start,
-};
-
-struct Action {
-    Op op = Op::Tick;
-    int key = 0;    // Key: any 16-bit code
-    int target = 0; // Place: the column the piece walks to
-    int turns = 0;  // Place: quarter turns first
-};
-
-// Reads actions from bytes: one byte picks the action; a few actions read one or two more
-// bytes (a missing byte reads as 0). Ticks and the game's six keys come most often.
-class ActionReader {
-public:
-    ActionReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    [[nodiscard]] std::optional<Action> next();
-    [[nodiscard]] std::size_t offset() const { return pos_; }
-
-private:
-    [[nodiscard]] std::uint8_t byte();
-
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
-
-[[nodiscard]] std::string describe(const Action& action);
 
 struct RunStats {
     long steps = 0;
-    long games = 0;     // boards built by Start and games begun again by Restart
+    long games = 0;     // boards built by Start (or after Exit) and games begun again by Restart
     long gameOvers = 0; // pieces blocked at their spawn
     long rowsRemoved = 0;
     long topRowFull = 0; // ticks after which the top playfield row is full (its documented quirk)

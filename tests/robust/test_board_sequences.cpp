@@ -5,7 +5,6 @@
 #include "BoardRun.h"
 
 #include <QtTest>
-#include <random>
 #include <vector>
 
 namespace {
@@ -16,15 +15,6 @@ constexpr std::size_t bytesPerSeed = 500;
 constexpr long minSteps = 100000;
 constexpr long minGames = 100;
 constexpr long minRowsRemoved = 100;
-
-// The bytes a seed stands for; mt19937 is the same everywhere, so a seed replays exactly.
-std::vector<std::uint8_t> bytesFor(std::uint32_t seed, std::size_t count) {
-    std::mt19937 gen(seed);
-    std::vector<std::uint8_t> bytes(count);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(gen() & 0xFF);
-    return bytes;
-}
 
 RunStats totals;
 
@@ -40,7 +30,7 @@ void addStats(const RunStats& s) {
 void playUntilOver(BoardRun& run) {
     const long overs = run.stats().gameOvers;
     for (int k = 0; k < 10000 && run.stats().gameOvers == overs; ++k) {
-        const Action a = k % 2 ? Action{Op::Tick} : Action{Op::Place, 0, 6, 0};
+        const Action a = k % 2 ? Action{Op::Tick} : Action{.op = Op::Place, .target = 6};
         if (const std::string fault = run.apply(a); !fault.empty())
             qFatal("setting up a finished game: %s", fault.c_str());
     }
@@ -100,12 +90,12 @@ private slots:
         QFETCH(int, setup);
         BoardRun run(7);
         if (setup == 1)
-            QVERIFY(run.apply({Op::Place, 0, 3, 1}).empty());
+            QVERIFY(run.apply({.op = Op::Place, .target = 3, .turns = 1}).empty());
         if (setup == 2)
             playUntilOver(run);
         QCOMPARE(run.board().piece->state, setup == 0 ? 1 : 0);
         for (int code = 0; code <= 0xFFFF; ++code)
-            if (const std::string fault = run.apply({Op::Key, code}); !fault.empty())
+            if (const std::string fault = run.apply({.op = Op::Key, .key = code}); !fault.empty())
                 QFAIL(qPrintable(QString("key %1: %2").arg(code).arg(fault.c_str())));
     }
 };

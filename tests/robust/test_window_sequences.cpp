@@ -1,11 +1,13 @@
-// Long random sequences against the real main window on the offscreen platform: menu commands,
-// key presses (auto-repeated too, any key), ticks called directly and delivered by the timer at
-// 1 ms, the About box opened and closed from inside its modal loop, and Exit. Every tick, those
-// of the timer included, is checked against the model of the rules; after every step the board
-// keeps its invariants, and after Exit nothing crashes and no board comes back by itself.
+// Long random sequences against the real main window on the offscreen platform, from the same
+// random actions as the board's sequences, each given to the window as its own inputs: menu
+// commands, key presses (auto-repeated too, any key), ticks called directly and delivered by the
+// timer at 1 ms, the About box opened and closed from inside its modal loop, and Exit. Every
+// tick, those of the timer included, is checked against the model of the rules; after every step
+// the board keeps its invariants, and after Exit nothing crashes and no board comes back by itself.
 #include "BoardModel.h"
-#include "Player.h"
 #include "KeyCodes.h"
+#include "Player.h"
+#include "RandomActions.h"
 #include "Timer.h"
 #include "UFormMain.h"
 #include "UnitFormAbout.h"
@@ -16,19 +18,54 @@
 #include <QPointer>
 #include <QtTest>
 #include <array>
-#include <random>
+#include <vector>
 
 namespace {
 
 constexpr int windowSeeds = 10;
 constexpr int stepsPerSeed = 2000;
+constexpr std::size_t bytesPerStep = 3; // no action reads more
 constexpr int modalSafetyMs = 5000;
 
-const std::array<int, 8> playKeys{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Left,
-                                  Qt::Key_Up,     Qt::Key_Right, Qt::Key_Down,  Qt::Key_Down};
+// Keys other than the game's that the window must take in its stride: the menu bar's, the
+// modifiers, letters and digits, and a few that mean something elsewhere.
 const std::array<int, 12> otherKeys{Qt::Key_Escape, Qt::Key_Tab,   Qt::Key_Backspace, Qt::Key_Shift,
                                     Qt::Key_Alt,    Qt::Key_F10,   Qt::Key_Menu,      Qt::Key_A,
                                     Qt::Key_0,      Qt::Key_Pause, Qt::Key_Delete,    Qt::Key_Home};
+
+// How the window is handed a key.
+struct WindowKey {
+    int key = 0;        // a Qt::Key, or any code
+    bool raw = false;   // an auto-repeated press sent as an event; otherwise typed by QTest
+    bool shift = false; // typed with Shift held
+};
+
+// The window's key for a key action. A game key goes as the window's key for it, a third of the
+// time auto-repeated, now and then with Shift, and Return sometimes as Enter. Any other code
+// goes half the time as a key of `otherKeys`, and otherwise as itself or as one of the toolkit's
+// special keys (which QTest cannot type, so they go raw).
+WindowKey windowKey(int code, int style) {
+    switch (code) {
+    case vkReturn:
+        return {style % 2 ? Qt::Key_Enter : Qt::Key_Return, style % 3 == 0, style % 6 == 1};
+    case vkSpace:
+        return {Qt::Key_Space, style % 3 == 0, style % 6 == 1};
+    case vkLeft:
+        return {Qt::Key_Left, style % 3 == 0, style % 6 == 1};
+    case vkUp:
+        return {Qt::Key_Up, style % 3 == 0, style % 6 == 1};
+    case vkRight:
+        return {Qt::Key_Right, style % 3 == 0, style % 6 == 1};
+    case vkDown:
+        return {Qt::Key_Down, style % 3 == 0, style % 6 == 1};
+    default:
+        break;
+    }
+    constexpr int specialBit = 0x8000;
+    if (style % 8 < 4)
+        return {otherKeys[static_cast<std::size_t>(code) % otherKeys.size()], style % 8 == 0, style % 8 == 1};
+    return {code & specialBit ? Qt::Key_Escape | (code & (specialBit - 1)) : code, true, false};
+}
 
 struct WindowStats {
     long steps = 0;
@@ -43,36 +80,38 @@ WindowStats totals;
 
 class WindowRun {
 public:
-    explicit WindowRun(std::uint32_t seed) : rng_(seed) {
+    explicit WindowRun(std::uint32_t seed)
+        : bytes_(bytesFor(seed, stepsPerSeed * bytesPerStep)), reader_(bytes_) {
         window_.pieceSeed = seed;
         window_.show();
     }
     WindowRun(const WindowRun&) = delete;
     WindowRun& operator=(const WindowRun&) = delete;
 
-    // One random step; returns the first fault seen during it.
+    // Gives the window the next action; returns the first fault seen during it.
     [[nodiscard]] std::string step();
     [[nodiscard]] const WindowStats& stats() const { return stats_; }
 
 private:
-    [[nodiscard]] int below(int n) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(n)); }
     void trigger(const char* name) { window_.findChild<QAction*>(name)->trigger(); }
     void note(const std::string& fault, const char* where) {
         if (fault_.empty() && !fault.empty())
             fault_ = std::string(where) + ": " + fault;
     }
     [[nodiscard]] bool hasBoard() const { return window_.board != nullptr; }
-    void pressKey();
-    // Sends one key, as a raw auto-repeated press or typed by QTest, and checks what it did.
-    void sendKey(int key, bool raw);
-    void drop();
-    void command();
+    // Sends one key and checks what it did.
+    void sendKey(const WindowKey& key);
+    void place(const Action& action);
+    void drop(const Action& action);
+    void command(Op op);
     void start();
-    void about();
+    void about(const Action& action);
+    void exit();
     void checkedTick();
     [[nodiscard]] Snapshot now() const { return capture(*window_.board); }
 
-    std::mt19937 rng_;
+    std::vector<std::uint8_t> bytes_;
+    ActionReader reader_;
     TFormMain window_;
     Player player_;
     long removedThisGame_ = 0;
@@ -83,81 +122,96 @@ private:
 std::string WindowRun::step() {
     ++stats_.steps;
     fault_.clear();
-    const int r = below(1000);
-    if (r < 350)
-        pressKey();
-    else if (r < 600) {
+    const std::optional<Action> action = reader_.next();
+    if (!action)
+        return "the seed's bytes ran out";
+    const Action& a = *action;
+    switch (a.op) {
+    case Op::Tick:
         if (hasBoard())
             checkedTick();
-    } else if (r < 650)
-        drop();
-    else if (r < 700)
-        QTest::qWait(below(3)); // the timer's own ticks
-    else if (r < 955)
-        command();
-    else if (r < 965 || !window_.started)
+        break;
+    case Op::Key: {
+        const WindowKey key = windowKey(a.key, a.style);
+        sendKey(key);
+        break;
+    }
+    case Op::Place:
+        // Before the first Start and after Exit there is no piece to place: the player starts a
+        // game instead, so that the rare Start does not leave the window empty for long.
+        if (hasBoard())
+            place(a);
+        else
+            start();
+        break;
+    case Op::Drop:
+        drop(a);
+        break;
+    case Op::Start:
         start();
-    else if (r < 995)
-        about();
-    else {
-        trigger("N7");
-        ++stats_.exits;
-        if (hasBoard() || window_.isVisible())
-            note("the board or the window outlived Exit", "exit");
+        break;
+    case Op::About:
+        about(a);
+        break;
+    case Op::Exit:
+        exit();
+        break;
+    case Op::Wait:
+        QTest::qWait(a.ms); // the timer's own ticks
+        break;
+    default:
+        command(a.op);
+        break;
     }
     if (hasBoard())
         note(checkInvariants(*window_.board, removedThisGame_), "after the step");
-    return fault_;
+    return fault_.empty() ? fault_ : describe(a) + ", " + fault_;
 }
 
-void WindowRun::pressKey() {
-    // Mostly the game's keys, sometimes others, now and then any code at all (which QTest cannot
-    // type, so it goes as a raw event).
-    const bool anyCode = below(20) == 0;
-    const int key = anyCode    ? below(0x02000000)
-                    : below(5) ? playKeys[static_cast<std::size_t>(below(8))]
-                               : otherKeys[static_cast<std::size_t>(below(12))];
-    sendKey(key, anyCode || below(3) == 0);
-}
-
-void WindowRun::sendKey(int key, bool raw) {
+void WindowRun::sendKey(const WindowKey& key) {
     const bool board = hasBoard();
     Snapshot expected = board ? now() : Snapshot{};
-    if (raw) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true); // auto-repeated
+    if (key.raw) {
+        QKeyEvent press(QEvent::KeyPress, key.key, Qt::NoModifier, QString(), true); // auto-repeated
         QApplication::sendEvent(&window_, &press);
     } else {
-        QTest::keyClick(&window_, static_cast<Qt::Key>(key), below(6) ? Qt::NoModifier : Qt::ShiftModifier);
+        QTest::keyClick(&window_, static_cast<Qt::Key>(key.key),
+                        key.shift ? Qt::ShiftModifier : Qt::NoModifier);
     }
     if (!board) {
         if (hasBoard())
             note("a key built a board", "key");
         return;
     }
-    model::key(expected, VirtualKeyFromQt(key));
-    note(difference(expected, now()), ("key " + std::to_string(key)).c_str());
+    model::key(expected, VirtualKeyFromQt(key.key));
+    note(difference(expected, now()), ("key " + std::to_string(key.key)).c_str());
 }
 
-// Plays the piece where a fair player would, with the arrow keys, so that rows fill and go.
-void WindowRun::drop() {
+// Walks the piece with the arrow keys, typed; every other Down goes as an auto-repeated press.
+void WindowRun::place(const Action& a) {
+    int downs = a.target;
+    placekeys(*window_.board, a, [&](int vk) {
+        sendKey({windowKey(vk, 1).key, vk == vkDown && ++downs % 2 == 0, false});
+        return fault_.empty();
+    });
+}
+
+// Plays the piece where a fair player would, so that rows fill and go.
+void WindowRun::drop(const Action& a) {
     if (!hasBoard() || window_.board->piece->state == 0)
         return;
-    const Player::Move best = player_.choose(*window_.board, below(14));
-    for (int t = 0; t < best.turns; ++t)
-        sendKey(Qt::Key_Up, false);
-    for (int col = window_.board->piece->col; col != best.col; col = window_.board->piece->col) {
-        sendKey(col < best.col ? Qt::Key_Right : Qt::Key_Left, false);
-        if (window_.board->piece->col == col)
-            break;
-    }
-    for (int k = 0; k <= model::bottom && window_.board->piece->state > 0; ++k)
-        sendKey(Qt::Key_Down, below(2) == 0);
+    const Player::Move best = player_.choose(*window_.board, a.target);
+    place({.op = Op::Place, .target = best.col, .turns = best.turns});
 }
 
-void WindowRun::command() {
-    static const std::array<const char*, 9> names{"N21", "N21", "N14", "N10", "N11",
-                                                  "N11", "N11", "N12", "N13"};
-    const char* name = names[static_cast<std::size_t>(below(9))];
+// The menu command for a board's command; the window's one grid command switches it either way.
+void WindowRun::command(Op op) {
+    const char* name = op == Op::Restart       ? "N13"
+                       : op == Op::PauseResume ? "N21"
+                       : op == Op::Slower      ? "N10"
+                       : op == Op::Faster      ? "N11"
+                       : op == Op::NormalSpeed ? "N12"
+                                               : "N14";
     if (!hasBoard()) {
         trigger(name);
         if (hasBoard())
@@ -166,23 +220,27 @@ void WindowRun::command() {
     }
     Snapshot expected = now();
     trigger(name);
-    const std::string n(name);
-    if (n == "N21")
-        expected.running = !expected.running;
-    else if (n == "N14")
-        expected.gridon = !expected.gridon;
-    else if (n == "N10")
-        expected.interval = slowerinterval(expected.interval);
-    else if (n == "N11")
-        expected.interval = fasterinterval(expected.interval);
-    else if (n == "N12")
-        expected.interval = model::startInterval;
-    if (n == "N13") {
+    switch (op) {
+    case Op::Restart:
         model::restarted(expected);
-        note(checkSpawn(expected, now()), name);
-    } else {
-        note(difference(expected, now()), name);
+        return note(checkSpawn(expected, now()), name);
+    case Op::PauseResume:
+        expected.running = !expected.running;
+        break;
+    case Op::Slower:
+        expected.interval = slowerinterval(expected.interval);
+        break;
+    case Op::Faster:
+        expected.interval = fasterinterval(expected.interval);
+        break;
+    case Op::NormalSpeed:
+        expected.interval = model::startInterval;
+        break;
+    default:
+        expected.gridon = !expected.gridon;
+        break;
     }
+    note(difference(expected, now()), name);
 }
 
 void WindowRun::start() {
@@ -197,12 +255,12 @@ void WindowRun::start() {
     note(checkSpawn(expected, now()), "N2");
 }
 
-// Opens the About box; from inside its modal loop a key or two may go to it, the game's timer
-// goes on ticking, and the box is closed a few milliseconds later if the keys did not close it.
-void WindowRun::about() {
+// Opens the About box; from inside its modal loop the action's key goes to it, the game's timer
+// goes on ticking, and the box is closed a few milliseconds later if the key did not close it.
+void WindowRun::about(const Action& a) {
     ++stats_.abouts;
-    const int key = playKeys[static_cast<std::size_t>(below(8))];
-    const int closeAfterMs = below(4);
+    const int key = windowKey(a.key, a.style).key;
+    const int closeAfterMs = a.ms;
     QTimer::singleShot(0, [key, closeAfterMs] {
         QPointer<TFormAbout> box = FormAbout;
         if (!box)
@@ -220,6 +278,13 @@ void WindowRun::about() {
     trigger("N9");
     if (FormAbout != nullptr)
         note("FormAbout still set after the box closed", "N9");
+}
+
+void WindowRun::exit() {
+    trigger("N7");
+    ++stats_.exits;
+    if (hasBoard() || window_.isVisible())
+        note("the board or the window outlived Exit", "exit");
 }
 
 void WindowRun::checkedTick() {
