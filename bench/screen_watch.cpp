@@ -11,8 +11,8 @@
 //                -- <program> [args...]
 //       starts the program and prints, one key=value a line:
 //       first_frame_ms     process start to the first pixels of its window at the screen centre
-//       wakeups_idle       (--wakeups) context switches a second of all the program's threads,
-//                          before Start
+//       wakeups_idle       (--wakeups) wake-ups a second of all the program's threads (their
+//                          voluntary context switches), before Start
 //       start_to_board_ms  (--board) the Return that picks "开始" in the opened "游戏" menu to
 //                          the first frame showing the board (many pixels of the given colour)
 //       wakeups_paused     (--board --wakeups) the same after Return has paused the game
@@ -192,7 +192,8 @@ void playKeys(Xdo& xdo, double seconds) {
     }
 }
 
-// Context switches so far of every thread of process `pid`: each is a wake-up or a preemption.
+// Voluntary context switches so far of every thread of process `pid`: each is a thread going to
+// sleep and so, once it runs again, a wake-up. Preemptions by other programs are not counted.
 long contextSwitches(qint64 pid) {
     long total = 0;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
@@ -200,7 +201,7 @@ long contextSwitches(qint64 pid) {
         std::ifstream status(tasks.filePath(task + QStringLiteral("/status")).toStdString());
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 total += std::stol(line.substr(line.find(':') + 1));
     }
     return total;
