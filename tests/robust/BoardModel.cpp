@@ -159,6 +159,29 @@ void started(Snapshot& s) {
     s.gridon = false;
 }
 
+void command(Snapshot& s, Op op) {
+    switch (op) {
+    case Op::PauseResume:
+        s.running = !s.running;
+        break;
+    case Op::Slower:
+        s.interval = slowerinterval(s.interval);
+        break;
+    case Op::Faster:
+        s.interval = fasterinterval(s.interval);
+        break;
+    case Op::NormalSpeed:
+        s.interval = startInterval;
+        break;
+    case Op::GridOn:
+    case Op::GridOff:
+        s.gridon = op == Op::GridOn;
+        break;
+    default:
+        break;
+    }
+}
+
 void key(Snapshot& s, int code) {
     if (code == vkReturn) {
         s.running = !s.running;

@@ -3,6 +3,7 @@
 // key, tick and command does to the observable state, and states the invariants that must hold
 // after every step whatever came before.
 
+#include "RandomActions.h"
 #include "Udiamonds.h"
 
 #include <cstdint>
@@ -52,6 +53,9 @@ constexpr std::uint32_t startInterval = TDispGroup::startInterval;
 void restarted(Snapshot& s);
 // The state of a freshly started game up to its first piece: also score 0, 500 ms, grid off.
 void started(Snapshot& s);
+// The state after a menu command that changes no cells: pause or resume, the three speed
+// commands, and the grid switched on (GridOn) or off (GridOff).
+void command(Snapshot& s, Op op);
 // The state after key `key` (any 16-bit code).
 void key(Snapshot& s, int key);
 // The state after a tick up to the spawn of the next piece; returns the rows removed.

@@ -118,26 +118,10 @@ std::string BoardRun::tick() {
 
 std::string BoardRun::command(Op op) {
     Snapshot expected = capture(board());
-    switch (op) {
-    case Op::GridOn:
-    case Op::GridOff:
-        // Switching it on when it is on does nothing; every other switch redraws the piece.
+    // Switching the grid on when it is on does nothing; every other switch redraws the piece.
+    if (op == Op::GridOn || op == Op::GridOff)
         pieceShown_ = pieceShown_ || !(op == Op::GridOn && board().gridon);
-        expected.gridon = op == Op::GridOn;
-        break;
-    case Op::Slower:
-        expected.interval = slowerinterval(expected.interval);
-        break;
-    case Op::Faster:
-        expected.interval = fasterinterval(expected.interval);
-        break;
-    case Op::NormalSpeed:
-        expected.interval = model::startInterval;
-        break;
-    default:
-        expected.running = !expected.running;
-        break;
-    }
+    model::command(expected, op);
     docommand(board(), op);
     return verify(expected);
 }

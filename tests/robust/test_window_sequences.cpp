@@ -220,26 +220,12 @@ void WindowRun::command(Op op) {
     }
     Snapshot expected = now();
     trigger(name);
-    switch (op) {
-    case Op::Restart:
+    if (op == Op::Restart) {
         model::restarted(expected);
         return note(checkSpawn(expected, now()), name);
-    case Op::PauseResume:
-        expected.running = !expected.running;
-        break;
-    case Op::Slower:
-        expected.interval = slowerinterval(expected.interval);
-        break;
-    case Op::Faster:
-        expected.interval = fasterinterval(expected.interval);
-        break;
-    case Op::NormalSpeed:
-        expected.interval = model::startInterval;
-        break;
-    default:
-        expected.gridon = !expected.gridon;
-        break;
     }
+    const bool grid = op == Op::GridOn || op == Op::GridOff;
+    model::command(expected, grid ? (expected.gridon ? Op::GridOff : Op::GridOn) : op);
     note(difference(expected, now()), name);
 }
 
