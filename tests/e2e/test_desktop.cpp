@@ -177,7 +177,8 @@ void DesktopTest::windowHasAFixedSize() {
     const QRegularExpressionMatch maximum =
         QRegularExpression(QStringLiteral("maximum size: (\\d+) by (\\d+)")).match(hints);
     QVERIFY2(minimum.hasMatch() && maximum.hasMatch(), qPrintable(hints));
-    QCOMPARE(maximum.captured(0).mid(8), minimum.captured(0).mid(8));
+    QCOMPARE(QSize(maximum.captured(1).toInt(), maximum.captured(2).toInt()),
+             QSize(minimum.captured(1).toInt(), minimum.captured(2).toInt()));
     if (!hasWindowManager()) {
         QSKIP("the rest needs a window manager");
     }
