@@ -1,5 +1,6 @@
 #include "DisplayServer.h"
 
+#include "OpenboxServer.h"
 #include "XvfbServer.h"
 
 #include <QDir>
@@ -123,18 +124,24 @@ ToolResult DisplayServer::run(const QString& program, const QStringList& args,
         }
     }
     if (!result.ok) {
+        if (const QString lost = serverLost(); !lost.isEmpty()) {
+            result.failure += QStringLiteral(" (%1)").arg(lost);
+        }
         lastFailure_ = result.failure;
     }
     return result;
 }
 
 QStringList displayServerKinds() {
-    return {QStringLiteral("xvfb")};
+    return {QStringLiteral("xvfb"), QStringLiteral("xvfb-openbox")};
 }
 
 std::unique_ptr<DisplayServer> makeDisplayServer(const QString& kind) {
     if (kind == QLatin1String("xvfb")) {
         return std::make_unique<XvfbServer>();
+    }
+    if (kind == QLatin1String("xvfb-openbox")) {
+        return std::make_unique<OpenboxServer>();
     }
     if (kind == QLatin1String("x11")) {
         return std::make_unique<GivenX11Display>();

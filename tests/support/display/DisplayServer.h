@@ -1,7 +1,7 @@
 #pragma once
 // A display server of the test's own, and what a test does on it: start clients, inject real
 // input, take screenshots and look up the windows of a process. One class per kind of server
-// (bare Xvfb today); the tests talk only to this interface, so a scenario written once runs on
+// (bare Xvfb, Xvfb with openbox); the tests talk only to this interface, so a scenario written once runs on
 // every kind.
 //
 // Every failure says which tool failed at which step. Every process started here (the server,
@@ -57,6 +57,11 @@ public:
     void setClientVariable(const QString& name, const QString& value) {
         clientVariables_.insert(name, value);
     }
+    // Clients started from now on join this D-Bus session bus (e.g. to reach the accessibility
+    // bus) instead of having none.
+    void setSessionBus(const QString& address) {
+        setClientVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    }
 
     // Starts the server. Returns an empty string on success, otherwise which tool failed and how;
     // nothing is left running then.
@@ -110,6 +115,9 @@ protected:
     // What clients and tools of this kind of server need on top of a clean environment.
     [[nodiscard]] virtual QProcessEnvironment serverEnvironment() const = 0;
     [[nodiscard]] QString runtimeDir() const { return runtimeDir_.path(); }
+    // Empty while every process of the server runs, otherwise which one ended and how; added to
+    // the message of every failed tool call.
+    [[nodiscard]] virtual QString serverLost() const { return {}; }
 
     mutable QString lastFailure_;
 
@@ -119,7 +127,7 @@ private:
     QTemporaryDir runtimeDir_;
 };
 
-// The kinds of display server a test can run on, by name ("xvfb").
+// The kinds of display server a test can run on, by name ("xvfb", "xvfb-openbox").
 [[nodiscard]] QStringList displayServerKinds();
 // A server of kind `kind`, not started; null for an unknown kind. Besides the kinds above,
 // "x11" is the X display this process was given in DISPLAY.

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -164,6 +165,42 @@ std::optional<QPoint> RunningGame::waitForBoard(const TileSheet& sheet, std::chr
         },
         timeout);
     return origin;
+}
+
+QImage RunningGame::grabMain(const QRect& area) const {
+    const QImage window = server_->grabWindow(mainWindow_);
+    return window.isNull() ? window : window.copy(area);
+}
+
+bool RunningGame::waitForSteadyMain(const QRect& area, std::chrono::milliseconds steadyFor,
+                                    std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    QImage earlier = grabMain(area);
+    QElapsedTimer since;
+    since.start();
+    while (!deadline.hasExpired() && process_->state() == QProcess::Running) {
+        QThread::msleep(pollIntervalMs);
+        const QImage now = grabMain(area);
+        if (now.isNull() || now != earlier) {
+            earlier = now;
+            since.restart();
+        } else if (since.elapsed() >= steadyFor.count()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RunningGame::waitForMainChange(const QRect& area, const QImage& before, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    do {
+        const QImage now = grabMain(area);
+        if (!now.isNull() && now != before) {
+            return true;
+        }
+        QThread::msleep(pollIntervalMs);
+    } while (!deadline.hasExpired() && process_->state() == QProcess::Running);
+    return false;
 }
 
 QString RunningGame::waitForExit(std::chrono::milliseconds timeout) {

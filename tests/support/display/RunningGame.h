@@ -69,6 +69,15 @@ public:
     // Waits until the main window shows the board, and returns the place of its cell (0, 0).
     [[nodiscard]] std::optional<QPoint> waitForBoard(const TileSheet& sheet,
                                                      std::chrono::milliseconds timeout);
+    // The main window's own contents within `area` (device pixels, relative to its top-left
+    // corner); a null image when the capture failed.
+    [[nodiscard]] QImage grabMain(const QRect& area) const;
+    // Waits until `area` of the main window shows the same pixels on two captures at least
+    // `steadyFor` apart (e.g. longer than a tick of the game's timer), at most `timeout`.
+    bool waitForSteadyMain(const QRect& area, std::chrono::milliseconds steadyFor,
+                           std::chrono::milliseconds timeout);
+    // Waits until `area` of the main window no longer shows `before`, at most `timeout`.
+    bool waitForMainChange(const QRect& area, const QImage& before, std::chrono::milliseconds timeout);
     // Waits for the program to end; empty when it ended normally with status 0, otherwise how
     // it ended or that it did not.
     [[nodiscard]] QString waitForExit(std::chrono::milliseconds timeout);

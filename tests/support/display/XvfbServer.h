@@ -6,6 +6,8 @@
 
 #include "DisplayServer.h"
 
+#include <QMargins>
+
 // What every X11 display shares: the tools. How the server comes and goes is up to the kind.
 class X11Display : public DisplayServer {
 public:
@@ -25,6 +27,18 @@ public:
     [[nodiscard]] std::optional<WindowId> waitForWindow(QProcess& process, const QString& name,
                                                         std::chrono::milliseconds timeout,
                                                         QString* failure) const override;
+
+    // Window-manager facts (X11Windows.cpp, through xprop and xdotool).
+    // One property of a window as xprop prints it ("NAME(TYPE) = ..."); not ok when unreadable.
+    [[nodiscard]] ToolResult property(WindowId window, const QString& name) const;
+    // The window with keyboard focus (the root's id or 1 for PointerRoot when no client has it);
+    // nullopt when xdotool could not tell.
+    [[nodiscard]] std::optional<WindowId> focusedWindow() const;
+    // What the window manager's frame adds on each side (_NET_FRAME_EXTENTS); none without one.
+    [[nodiscard]] QMargins frameExtents(WindowId window) const;
+    // Moves the pointer onto the bare root window in the screen's bottom-right corner, where no
+    // window of a centred program lies, so that no key can reach a window through the pointer.
+    bool parkPointer() const;
 
 protected:
     [[nodiscard]] QProcessEnvironment serverEnvironment() const override;
