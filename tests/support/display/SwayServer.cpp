@@ -151,16 +151,17 @@ std::optional<DisplayServer::WindowId> SwayServer::waitForWindow(QProcess& proce
                              .arg(process.processId());
     QStringList seen;
     for (QDeadlineTimer deadline(timeout);; QThread::msleep(pollMs)) {
+        // A client whose compositor died ends too: name the cause, not the consequence.
+        if (!session_.isRunning()) {
+            *failure = QStringLiteral("%1: sway is no longer running").arg(step);
+            return std::nullopt;
+        }
         if (process.state() == QProcess::NotRunning || process.waitForFinished(0)) {
             *failure = QStringLiteral("%1: the program ended first (%2, exit code %3)")
                            .arg(step,
                                 process.exitStatus() == QProcess::NormalExit ? QStringLiteral("normal exit")
                                                                              : QStringLiteral("crashed"))
                            .arg(process.exitCode());
-            return std::nullopt;
-        }
-        if (!session_.isRunning()) {
-            *failure = QStringLiteral("%1: sway is no longer running: %2").arg(step, session_.lastError());
             return std::nullopt;
         }
         seen.clear();
