@@ -63,7 +63,7 @@ private slots:
     void exitEndsTheProgram();
 
 private:
-    void openGameMenu(QList<QRect>* items);
+    void openGameMenu(QList<QRect>* items, menu::OpenMenu* open);
     void checkFirstPiece(const BoardView& view);
     // Centred on the screen, give or take the rounding of the halves.
     [[nodiscard]] bool isCentred(const QRect& rect) const;
@@ -172,10 +172,10 @@ void E2eGame::menuBarShowsFourDistinctCaptions() {
 }
 
 // Clicks "游戏" and reads where the lines of its open menu are.
-void E2eGame::openGameMenu(QList<QRect>* items) {
+void E2eGame::openGameMenu(QList<QRect>* items, menu::OpenMenu* open) {
     QVERIFY2(captions_.size() == captionCount, "the menu bar was not found");
     QString failure;
-    *items = menu::openGameMenu(game_, captions_, &failure);
+    *items = menu::openGameMenu(game_, captions_, &failure, open);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2((*items)[0].width() < (*items)[1].width() && (*items)[0].width() < (*items)[2].width(),
              "the first item is not the two-character one");
@@ -183,17 +183,15 @@ void E2eGame::openGameMenu(QList<QRect>* items) {
 
 void E2eGame::startFromTheGameMenu() {
     QList<QRect> items;
-    openGameMenu(&items);
+    menu::OpenMenu open;
+    openGameMenu(&items, &open);
     if (QTest::currentTestFailed()) {
         return;
     }
     QElapsedTimer sinceStart;
     sinceStart.start();
     QVERIFY2(game_.x().click(items[0].center()), qPrintable(game_.x().lastFailure()));
-    const bool closed = game_.waitForWindows(
-        [this](const QList<quint64>& windows) { return windows == QList<quint64>{game_.mainWindow()}; },
-        screenTimeout);
-    QVERIFY2(closed, "the game menu did not close");
+    QVERIFY2(menu::waitUntilClosed(game_, open, screenTimeout), "the game menu did not close");
     // Pause at once, so that the first piece is still near its spawn when it is looked at.
     QVERIFY2(game_.x().moveTo(game_.mainRect().center()), qPrintable(game_.x().lastFailure()));
     QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));

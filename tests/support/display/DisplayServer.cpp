@@ -2,6 +2,9 @@
 
 #include "OpenboxServer.h"
 #include "XvfbServer.h"
+#ifdef KELVANE_WITH_SWAY
+#include "SwayServer.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,8 @@
 namespace {
 
 constexpr int reapWaitMs = 3000;
+constexpr QSize screenAtScale1{1024, 768};
+constexpr QSize logicalScreenWhenScaled{800, 600};
 
 // Variables of the caller's desktop that would reach into it or change the program's looks.
 const char* const desktopVariables[] = {"DISPLAY",
@@ -76,9 +81,9 @@ QProcessEnvironment DisplayServer::clientEnvironment() const {
     for (const char* name : desktopVariables) {
         env.remove(QString::fromLatin1(name));
     }
-    env.insert(serverEnvironment());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    env.insert(serverEnvironment()); // a server with a runtime folder of its own names it here
     env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     env.insert(clientVariables_);
     return env;
@@ -87,17 +92,28 @@ QProcessEnvironment DisplayServer::clientEnvironment() const {
 QProcessEnvironment DisplayServer::bareEnvironment() const {
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    env.insert(serverEnvironment());
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_.path());
+    env.insert(serverEnvironment());
     env.insert(clientVariables_);
     return env;
 }
 
-std::unique_ptr<QProcess> DisplayServer::startClient(const QString& program, const QStringList& args) const {
+void DisplayServer::setScale(int scale) {
+    scale_ = scale;
+    setScreenSize(scale == 1 ? screenAtScale1 : logicalScreenWhenScaled * scale);
+    if (scale != 1) {
+        setClientVariable(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    }
+}
+
+std::unique_ptr<QProcess> DisplayServer::startClient(const QString& program, const QStringList& args,
+                                                     const QProcessEnvironment& environment,
+                                                     const QString& workingDirectory) const {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(clientEnvironment());
+    process->setProcessEnvironment(environment.isEmpty() ? clientEnvironment() : environment);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setWorkingDirectory(workingDirectory);
     startDyingWithParent(*process, program, args);
     return process;
 }
@@ -133,7 +149,11 @@ ToolResult DisplayServer::run(const QString& program, const QStringList& args,
 }
 
 QStringList displayServerKinds() {
+#ifdef KELVANE_WITH_SWAY
+    return {QStringLiteral("xvfb"), QStringLiteral("xvfb-openbox"), QStringLiteral("sway")};
+#else
     return {QStringLiteral("xvfb"), QStringLiteral("xvfb-openbox")};
+#endif
 }
 
 std::unique_ptr<DisplayServer> makeDisplayServer(const QString& kind) {
@@ -146,6 +166,11 @@ std::unique_ptr<DisplayServer> makeDisplayServer(const QString& kind) {
     if (kind == QLatin1String("x11")) {
         return std::make_unique<GivenX11Display>();
     }
+#ifdef KELVANE_WITH_SWAY
+    if (kind == QLatin1String("sway")) {
+        return std::make_unique<SwayServer>();
+    }
+#endif
     return nullptr;
 }
 

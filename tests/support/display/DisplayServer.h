@@ -52,6 +52,11 @@ public:
     // The screen of the next start(), in device pixels: 1024 x 768 unless set.
     void setScreenSize(QSize size) { screenSize_ = size; }
     [[nodiscard]] QSize screenSize() const { return screenSize_; }
+    // Device pixels per logical pixel for the next start() and every client: on X11 the
+    // clients' QT_SCALE_FACTOR, with a screen of 1024 x 768 at scale 1 and 800 x 600 logical
+    // pixels at higher scales; a compositor scales its output instead.
+    virtual void setScale(int scale);
+    [[nodiscard]] int scale() const { return scale_; }
     // A variable for every client started from now on, e.g. QT_SCALE_FACTOR; it wins over the
     // server's own settings.
     void setClientVariable(const QString& name, const QString& value) {
@@ -77,9 +82,13 @@ public:
     // directory, the UTF-8 locale and the variables set above; for tests that control every
     // variable a program sees.
     [[nodiscard]] QProcessEnvironment bareEnvironment() const;
-    // Starts a client; the process is owned by the caller and dies with the test.
-    [[nodiscard]] std::unique_ptr<QProcess> startClient(const QString& program,
-                                                        const QStringList& args = {}) const;
+    // Starts a client with `environment` (clientEnvironment() when empty) in `workingDirectory`;
+    // the process is owned by the caller and dies with the test. Null, or a process that failed
+    // to start, on failure (see lastFailure()).
+    [[nodiscard]] virtual std::unique_ptr<QProcess> startClient(const QString& program,
+                                                                const QStringList& args = {},
+                                                                const QProcessEnvironment& environment = {},
+                                                                const QString& workingDirectory = {}) const;
 
     // Runs a tool against this server and waits at most `timeout` for it.
     ToolResult run(const QString& program, const QStringList& args,
@@ -96,7 +105,13 @@ public:
     // Key names as X keysyms: "Left", "Return", "space".
     virtual bool keys(const QStringList& keyNames) const = 0;
 
-    // Mapped windows of process `pid`, and a window's name and place on the screen.
+    // Whether a popup menu shows among visibleWindows() as a window of its own (X11: an
+    // override-redirect window). A Wayland compositor keeps popups to itself: there an open
+    // menu can only be seen on the screen.
+    [[nodiscard]] virtual bool listsPopups() const { return true; }
+
+    // Mapped windows of process `pid`, and a window's name and place on the screen (device
+    // pixels, as every position of this interface).
     [[nodiscard]] virtual QList<WindowId> visibleWindows(qint64 pid) const = 0;
     [[nodiscard]] virtual QString windowName(WindowId window) const = 0;
     [[nodiscard]] virtual std::optional<QRect> windowGeometry(WindowId window) const = 0;
@@ -120,6 +135,7 @@ protected:
     [[nodiscard]] virtual QString serverLost() const { return {}; }
 
     mutable QString lastFailure_;
+    int scale_ = 1;
 
 private:
     QSize screenSize_{1024, 768};
@@ -127,7 +143,8 @@ private:
     QTemporaryDir runtimeDir_;
 };
 
-// The kinds of display server a test can run on, by name ("xvfb", "xvfb-openbox").
+// The kinds of display server a test can run on, by name ("xvfb", "xvfb-openbox", and "sway"
+// when built).
 [[nodiscard]] QStringList displayServerKinds();
 // A server of kind `kind`, not started; null for an unknown kind. Besides the kinds above,
 // "x11" is the X display this process was given in DISPLAY.

@@ -25,6 +25,7 @@ MainLayout mainLayout() {
     l.exitItem = onBar(w.findChild<QAction*>("N7"));
     // The menu opens right under its caption.
     const QPoint popup = bar->mapTo(&w, bar->actionGeometry(game->menuAction()).bottomLeft()) + QPoint(0, 1);
+    l.menuBarBottom = bar->mapTo(&w, QPoint(0, bar->height())).y();
     l.startItem = popup + game->actionGeometry(w.findChild<QAction*>("N2")).center();
     w.N2Click();
     l.window = w.size();

@@ -12,6 +12,7 @@
 struct MainLayout {
     QSize window;
     QRect image;                          // the board's image control
+    int menuBarBottom = 0;                // the first row under the menu bar
     QPoint gameMenu, aboutItem, exitItem; // centres of menu bar captions
     QPoint startItem;                     // centre of "开始" in the open "游戏" menu
 };

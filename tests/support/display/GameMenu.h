@@ -5,9 +5,11 @@
 
 #include "RunningGame.h"
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <chrono>
 
 namespace menu {
 
@@ -18,8 +20,21 @@ enum Caption { gameMenu, settingsMenu, aboutItem, exitItem, captionCount };
 // show in time.
 [[nodiscard]] QList<QRect> waitForCaptions(RunningGame& game);
 
+// An open menu: where it is on the screen and what it showed there.
+struct OpenMenu {
+    QRect rect;
+    QImage picture;
+};
+
 // Clicks "游戏" and waits for the lines of its open menu ("开始", "重新开始", "暂停/继续").
-// Returns them top to bottom; on failure `failure` says why and the list may be short.
-[[nodiscard]] QList<QRect> openGameMenu(RunningGame& game, const QList<QRect>& captions, QString* failure);
+// Returns them top to bottom; on failure `failure` says why and the list may be short. `open`
+// gets the menu itself. The menu is a window of its own where the server lists popups;
+// elsewhere it is what the click changed on the screen below the menu bar.
+[[nodiscard]] QList<QRect> openGameMenu(RunningGame& game, const QList<QRect>& captions, QString* failure,
+                                        OpenMenu* open = nullptr);
+
+// Waits at most `timeout` for the menu to close: its window to go where the server lists
+// popups, otherwise its picture to leave the screen.
+[[nodiscard]] bool waitUntilClosed(RunningGame& game, const OpenMenu& open, std::chrono::milliseconds timeout);
 
 } // namespace menu

@@ -17,8 +17,6 @@ namespace {
 // A first start may still build font caches; the sanitized build under strace starts slowly.
 constexpr auto windowTimeout = 60s;
 constexpr unsigned long pollIntervalMs = 40;
-constexpr QSize screenAtScale1{1024, 768};
-constexpr QSize logicalScreenWhenScaled{800, 600};
 
 // Copies `top` onto `screen` with its top-left corner at `at`, clipped to the screen.
 void overlay(QImage& screen, const QImage& top, QPoint at) {
@@ -37,10 +35,7 @@ RunningGame::RunningGame(const DisplayChoice& choice)
     if (!server_) {
         qFatal("no display server of kind %s", qPrintable(choice.kind));
     }
-    server_->setScreenSize(scale_ == 1 ? screenAtScale1 : logicalScreenWhenScaled * scale_);
-    if (scale_ != 1) {
-        server_->setClientVariable(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale_));
-    }
+    server_->setScale(scale_);
 }
 
 RunningGame::~RunningGame() {
@@ -55,14 +50,14 @@ QString RunningGame::start(const GameLaunch& launch, const QString& captionStart
     if (QString failure = server_->start(); !failure.isEmpty()) {
         return failure;
     }
-    process_ = std::make_unique<QProcess>();
     QProcessEnvironment env =
         launch.bareEnvironment ? server_->bareEnvironment() : server_->clientEnvironment();
     env.insert(launch.variables);
-    process_->setProcessEnvironment(env);
-    process_->setProcessChannelMode(QProcess::ForwardedChannels);
-    process_->setWorkingDirectory(launch.workingDirectory);
-    startDyingWithParent(*process_, launch.program, launch.args);
+    process_ = server_->startClient(launch.program, launch.args, env, launch.workingDirectory);
+    if (!process_) {
+        return QStringLiteral("starting %1 on %2: %3")
+            .arg(launch.program, server_->name(), server_->lastFailure());
+    }
     if (!process_->waitForStarted()) {
         return QStringLiteral("starting %1 on %2: %3")
             .arg(launch.program, server_->name(), process_->errorString());

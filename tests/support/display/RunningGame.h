@@ -28,8 +28,8 @@ struct GameLaunch {
 
 class RunningGame {
 public:
-    // A game on a server of the chosen kind and scale; the screen is 1024 x 768 at scale 1
-    // and 800 x 600 logical pixels at higher scales.
+    // A game on a server of the chosen kind and scale; the screen is as the server's
+    // setScale() makes it.
     explicit RunningGame(const DisplayChoice& choice = {});
     ~RunningGame();
     RunningGame(const RunningGame&) = delete;

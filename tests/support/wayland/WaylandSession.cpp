@@ -70,7 +70,7 @@ WaylandSession::~WaylandSession() {
 }
 
 bool WaylandSession::isRunning() const {
-    return compositor_ && compositor_->state() != QProcess::NotRunning;
+    return alive(compositor_.get());
 }
 
 QString WaylandSession::runtimeDirectory() const {
@@ -475,7 +475,23 @@ QString WaylandSession::runnableCopy(const QString& program) {
     return target;
 }
 
-QProcess* WaylandSession::startClient(const QString& program, const QStringList& args) {
+QProcessEnvironment WaylandSession::clientEnvironment() const {
+    QProcessEnvironment env = baseEnvironment();
+    env.remove(QStringLiteral("SWAYSOCK"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    // No session bus: nothing may start a bus daemon that would outlive the client.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    env.insert(clientVariables_);
+    return env;
+}
+
+qint64 WaylandSession::compositorPid() const {
+    return isRunning() ? compositor_->processId() : 0;
+}
+
+std::unique_ptr<QProcess> WaylandSession::launchClient(const QString& program, const QStringList& args,
+                                                       const QProcessEnvironment& environment,
+                                                       const QString& workingDirectory) {
     if (!isRunning()) {
         fail(QStringLiteral("start %1: the session is not running").arg(program));
         return nullptr;
@@ -483,19 +499,25 @@ QProcess* WaylandSession::startClient(const QString& program, const QStringList&
     const QString runnable = runnableCopy(program);
     if (runnable.isEmpty())
         return nullptr;
-    QProcessEnvironment env = baseEnvironment();
-    env.remove(QStringLiteral("SWAYSOCK"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    // No session bus: nothing may start a bus daemon that would outlive the client.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-    env.insert(clientVariables_);
+    QProcessEnvironment env = environment;
+    for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "HOME"})
+        env.insert(QString::fromLatin1(name), baseEnvironment().value(QString::fromLatin1(name)));
     auto process = asUser(env);
+    if (!workingDirectory.isEmpty())
+        process->setWorkingDirectory(workingDirectory);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(runnable, args);
     if (!process->waitForStarted(readyTimeoutMs)) {
         fail(QStringLiteral("start %1: %2").arg(runnable, process->errorString()));
         return nullptr;
     }
+    return process;
+}
+
+QProcess* WaylandSession::startClient(const QString& program, const QStringList& args) {
+    std::unique_ptr<QProcess> process = launchClient(program, args, clientEnvironment());
+    if (!process)
+        return nullptr;
     clients_.push_back(std::move(process));
     return clients_.back().get();
 }

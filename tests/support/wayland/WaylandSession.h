@@ -90,6 +90,18 @@ public:
     // XDG_RUNTIME_DIR, HOME (a fresh folder), LC_ALL=C.UTF-8, no session bus, then the
     // variables set above. The session owns the process and ends it in stop(); null on failure.
     QProcess* startClient(const QString& program, const QStringList& args = {});
+    // The same, but with `environment` instead of the client environment below (the session's
+    // display, runtime folder and home always win), in `workingDirectory` (the home folder when
+    // empty), and owned by the caller. The process still runs in a process group of its own
+    // and dies with the test process; stop() ends it too if it still runs then.
+    [[nodiscard]] std::unique_ptr<QProcess> launchClient(const QString& program, const QStringList& args,
+                                                         const QProcessEnvironment& environment,
+                                                         const QString& workingDirectory = {});
+    // What startClient() gives its clients.
+    [[nodiscard]] QProcessEnvironment clientEnvironment() const;
+    // What clients connect to ("wayland-1"), and sway's process id; empty and 0 when not running.
+    [[nodiscard]] QString waylandDisplay() const { return waylandDisplay_; }
+    [[nodiscard]] qint64 compositorPid() const;
 
     // Pointer input at logical layout positions, and keys by XKB key name (Left, Right, Up,
     // Down, space, Return ...), pressed and released one after the other.

@@ -1,0 +1,95 @@
+// The compositor dies under a running game: every later step of the harness fails at once with
+// a message that names sway, the step and that sway is gone; the game ends on its own; stopping
+// leaves no process of the session behind. A compositor that is not installed is named too.
+
+#include "RunningGame.h"
+#include "SwayServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int goneTimeoutMs = 10000;
+
+bool exists(qint64 pid) {
+    return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+} // namespace
+
+class E2eCompositorDies : public QObject {
+    Q_OBJECT
+
+private slots:
+    void harnessNamesSwayAndTheStep() {
+        RunningGame game(DisplayChoice{QStringLiteral("sway"), 1});
+        const QString started = game.start(QStringLiteral(KELVANE_EXECUTABLE), QStringLiteral("Kelvane"));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const auto& sway = dynamic_cast<const SwayServer&>(game.x());
+        const qint64 compositor = sway.session().compositorPid();
+        QVERIFY(compositor > 0);
+        QList<qint64> session;
+        for (const WaylandSession::Process& process : sway.session().processes())
+            session << process.pid;
+        // sway, the lasting pointer and keyboard, the game.
+        QVERIFY2(session.size() >= 4 && session.contains(compositor) &&
+                     session.contains(game.process().processId()),
+                 qPrintable(QStringLiteral("%1 processes in the session").arg(session.size())));
+
+        QCOMPARE(::kill(static_cast<pid_t>(compositor), SIGKILL), 0);
+        QDeadlineTimer deadline(goneTimeoutMs);
+        while (sway.session().isRunning() && !deadline.hasExpired())
+            QTest::qWait(20);
+        QVERIFY(!sway.session().isRunning());
+
+        QVERIFY(!game.x().keys({"Left"}));
+        const QString keys = game.x().lastFailure();
+        QVERIFY2(keys.startsWith("sway: keys Left: ") && keys.contains("sway was killed or crashed"),
+                 qPrintable(keys));
+        QVERIFY(game.grab().isNull());
+        const QString shot = game.x().lastFailure();
+        QVERIFY2(shot.startsWith("sway: grim screenshot: ") && shot.contains("sway was killed or crashed"),
+                 qPrintable(shot));
+        QVERIFY(!game.x().click(QPoint(10, 10)));
+        QVERIFY2(game.x().lastFailure().startsWith("sway: click at device pixel 10,10: "),
+                 qPrintable(game.x().lastFailure()));
+
+        // The game sees its connection break and ends by itself, not with status 0.
+        const QString ended = game.waitForExit(10s);
+        QVERIFY2(!ended.isEmpty(), "the game went on without its compositor, or ended with status 0");
+        qInfo("%s\n%s\nthe game: %s", qPrintable(keys), qPrintable(shot), qPrintable(ended));
+
+        game.stop();
+        for (qint64 pid : std::as_const(session))
+            QVERIFY2(!exists(pid), qPrintable(QStringLiteral("process %1 of the session is still there").arg(pid)));
+        QCOMPARE(childProcesses(QCoreApplication::applicationPid()), QList<qint64>());
+    }
+
+    // Every tool of the session is on PATH but sway.
+    void missingCompositorIsNamed() {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        for (const char* tool : {"swaymsg", "grim", "wtype"})
+            QVERIFY(QFile::link(QStandardPaths::findExecutable(QString::fromLatin1(tool)),
+                                bin.filePath(QString::fromLatin1(tool))));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        RunningGame game(DisplayChoice{QStringLiteral("sway"), 1});
+        const QString started = game.start(QStringLiteral(KELVANE_EXECUTABLE), QStringLiteral("Kelvane"));
+        qputenv("PATH", path);
+        QVERIFY2(started.startsWith("sway: start: sway: not installed") && !started.contains(';'),
+                 qPrintable(started));
+        QCOMPARE(childProcesses(QCoreApplication::applicationPid()), QList<qint64>());
+    }
+};
+
+QTEST_MAIN(E2eCompositorDies)
+#include "test_e2e_compositor_dies.moc"
