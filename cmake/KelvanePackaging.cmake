@@ -1,7 +1,6 @@
 # Packaging: `cpack -G DEB` in the build directory makes an installable Debian package of the
 # game with its desktop entry, its icons, its AppStream metadata, its manual page, and the
 # copyright file and changelog every Debian package carries.
-set(KELVANE_APP_ID "org.example.kelvane")
 # This version's release: AppStream's <release>, the changelog and the manual page's date.
 set(KELVANE_RELEASE_DATE "2026-12-15")
 set(KELVANE_RELEASE_EPOCH 1797292800) # 2026-12-15 00:00 UTC

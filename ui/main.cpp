@@ -34,6 +34,9 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/icon/MAINICON")));
+    // On Wayland the desktop matches windows to the desktop entry, and so to the icon and the
+    // launcher, through this name alone.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(kelvaneAppId));
     TFormMain FormMain;
     FormMain.show();
     return QApplication::exec();

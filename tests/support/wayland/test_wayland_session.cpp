@@ -197,6 +197,8 @@ private slots:
             waitUntil([&] { return (main = windowOf(session, pid, mainTitle)).has_value(); }, windowWaitMs),
             qPrintable("no window \"" + mainTitle + "\" of the game in sway's tree. " + session.lastError()));
         QCOMPARE(main->rect.size(), at.idleSize);
+        // The desktop finds the game's entry, icon and launcher through the window's app id.
+        QCOMPARE(main->appId, QStringLiteral(KELVANE_APP_ID));
         QVERIFY2(QRect(QPoint(0, 0), WaylandSession::logicalSize).contains(main->rect),
                  qPrintable(QStringLiteral("window at %1,%2 %3x%4 is not on the output")
                                 .arg(main->rect.x())
