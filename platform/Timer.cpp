@@ -52,11 +52,9 @@ void TTimer::update() {
 
 // Ticks keep to a running deadline on the steady clock. Qt rounds every wait up to whole
 // milliseconds, so a plain repeating timer drifts and drops ticks at short intervals; this
-// asks for the milliseconds left, rounded up, and checks the clock when it wakes. Rounding up
-// wakes the program once a tick: rounded down, it would wake early about every other tick and
-// go back to sleep for the rest.
+// asks for the whole milliseconds left and checks the clock when it wakes.
 void TTimer::arm() {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
     timer_->start(static_cast<int>(std::max<std::int64_t>(0, left.count())));
 }
 
