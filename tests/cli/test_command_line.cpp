@@ -3,6 +3,8 @@
 // the program with Qt's "could not connect to display"; an answer with our status and text
 // shows that none was made.
 
+#include "DisplayServer.h"
+
 #include <QProcess>
 #include <QTest>
 #include <chrono>
@@ -26,17 +28,10 @@ struct Run {
     QString err;
 };
 
-QProcessEnvironment noDisplay() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
-}
 
 Run run(const QString& program, const QStringList& args) {
     QProcess process;
-    process.setProcessEnvironment(noDisplay());
+    process.setProcessEnvironment(noDisplayEnvironment());
     process.start(program, args);
     Run result;
     result.finished =
@@ -133,7 +128,7 @@ void CommandLine::invalidUtf8IsRefused() {
 // run without a display, where the xcb platform would end it at once.
 void CommandLine::qtOptionsReachQt() {
     QProcess game;
-    game.setProcessEnvironment(noDisplay());
+    game.setProcessEnvironment(noDisplayEnvironment());
     game.start(executable, {"-platform", "offscreen", "-style", "Fusion", "-reverse"});
     QVERIFY(game.waitForStarted());
     QVERIFY2(!game.waitForFinished(static_cast<int>(std::chrono::milliseconds(stillRunningAfter).count())),

@@ -134,14 +134,6 @@ QImage paintedSvgSquares(const QString& path) {
     return image;
 }
 
-// The game's environment with no display at all, as over ssh.
-QProcessEnvironment noDisplay() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
-}
 
 } // namespace
 
@@ -341,7 +333,7 @@ void PackageInstall::manualPageRenders() {
 
 // The unpacked program against the system's libraries, where no display exists at all.
 void PackageInstall::unpackedGameShowsItsVersionWithoutADisplay() {
-    const ToolRun version = runTool(inRoot(executable), {"--version"}, toolTimeout, noDisplay());
+    const ToolRun version = runTool(inRoot(executable), {"--version"}, toolTimeout, noDisplayEnvironment());
     QVERIFY2(version.ok, qPrintable(version.out));
     QCOMPARE(version.out, QStringLiteral("Kelvane " KELVANE_VERSION));
 }

@@ -59,6 +59,14 @@ QList<qint64> childProcesses(qint64 pid) {
     return children;
 }
 
+QProcessEnvironment noDisplayEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
 void startDyingWithParent(QProcess& process, const QString& program, const QStringList& args) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(program, args);

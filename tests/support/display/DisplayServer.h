@@ -29,6 +29,9 @@ struct ToolResult {
     QString failure;
 };
 
+// The environment of a program run with no display at all, as over ssh: no DISPLAY and no
+// WAYLAND_DISPLAY, and the X platform asked for, so that any attempt to open a window fails.
+[[nodiscard]] QProcessEnvironment noDisplayEnvironment();
 // Starts `process` so that it receives SIGKILL when the test process dies.
 void startDyingWithParent(QProcess& process, const QString& program, const QStringList& args);
 // The processes `pid` started that still run.
