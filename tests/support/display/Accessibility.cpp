@@ -2,7 +2,6 @@
 
 #include "DisplayServer.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +11,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto busStartTimeout = 10s;
-constexpr int pollMs = 50;
 constexpr auto toolMargin = 10s; // for the reader's own start on top of its wait
 
 } // namespace
@@ -45,24 +43,13 @@ QString SessionBus::start() {
     startDyingWithParent(*daemon_, QStringLiteral("dbus-daemon"),
                          {"--session", "--nofork", "--nopidfile", "--print-address=1",
                           QStringLiteral("--address=unix:dir=") + runtimeDir_.path()});
-    QDeadlineTimer deadline(busStartTimeout);
-    QByteArray out;
-    while (!out.contains('\n') && !deadline.hasExpired()) {
-        if (daemon_->state() == QProcess::NotRunning && !daemon_->waitForReadyRead(0)) {
-            const QString why = daemon_->error() == QProcess::FailedToStart
-                                    ? daemon_->errorString()
-                                    : QString::fromLocal8Bit(daemon_->readAllStandardError()).trimmed();
-            daemon_.reset();
-            return QStringLiteral("dbus-daemon start: the bus ended at once: ") + why;
-        }
-        daemon_->waitForReadyRead(pollMs);
-        out += daemon_->readAllStandardOutput();
-    }
-    if (!out.contains('\n')) {
+    QString failure;
+    const std::optional<QByteArray> address = waitForLine(*daemon_, busStartTimeout, &failure);
+    if (!address) {
         stop();
-        return QStringLiteral("dbus-daemon start: no address within %1 s").arg(busStartTimeout.count());
+        return QStringLiteral("dbus-daemon start, waiting for its address: ") + failure;
     }
-    address_ = QString::fromUtf8(out.left(out.indexOf('\n')).trimmed());
+    address_ = QString::fromUtf8(*address);
 
     // org.a11y.Bus is activated on demand: the first GetAddress starts at-spi-bus-launcher and
     // answers once the accessibility bus is up. Nothing else is started by hand, or it races

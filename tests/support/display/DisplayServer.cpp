@@ -6,6 +6,7 @@
 #include "SwayServer.h"
 #endif
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <csignal>
@@ -70,6 +71,37 @@ QProcessEnvironment noDisplayEnvironment() {
 void startDyingWithParent(QProcess& process, const QString& program, const QStringList& args) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(program, args);
+}
+
+std::optional<QByteArray> waitForLine(QProcess& process, std::chrono::milliseconds timeout, QString* failure,
+                                      const QByteArray& wanted) {
+    constexpr int pollMs = 50;
+    QDeadlineTimer deadline(timeout);
+    QByteArray out;
+    const auto found = [&]() -> std::optional<QByteArray> {
+        const QList<QByteArray> lines = out.left(out.lastIndexOf('\n') + 1).split('\n');
+        for (const QByteArray& line : lines.mid(0, lines.size() - 1))
+            if (wanted.isEmpty() || line.trimmed() == wanted)
+                return line.trimmed();
+        return std::nullopt;
+    };
+    while (!found() && !deadline.hasExpired()) {
+        if (process.state() == QProcess::NotRunning && !process.waitForReadyRead(0)) {
+            *failure = QStringLiteral("it ended at once: ") +
+                       (process.error() == QProcess::FailedToStart
+                            ? process.errorString()
+                            : QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+            return std::nullopt;
+        }
+        process.waitForReadyRead(pollMs);
+        out += process.readAllStandardOutput();
+    }
+    if (const std::optional<QByteArray> line = found())
+        return line;
+    *failure = QStringLiteral("nothing said within %1 ms: %2")
+                   .arg(timeout.count())
+                   .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    return std::nullopt;
 }
 
 void killProcessTree(QProcess& process) {

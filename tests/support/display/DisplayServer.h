@@ -36,6 +36,13 @@ struct ToolResult {
 void startDyingWithParent(QProcess& process, const QString& program, const QStringList& args);
 // The processes `pid` started that still run.
 [[nodiscard]] QList<qint64> childProcesses(qint64 pid);
+// Waits at most `timeout` for a line on the standard output of `process`: how a server started
+// here says it is ready (Xvfb its display number, a bus its address: the first line; openbox the
+// line `wanted` that its start-up command prints, among its own messages). Null when the process
+// ended first or said nothing fitting in time; then `failure` says which, with what the process
+// wrote on its standard error.
+[[nodiscard]] std::optional<QByteArray> waitForLine(QProcess& process, std::chrono::milliseconds timeout,
+                                                    QString* failure, const QByteArray& wanted = {});
 // Kills `process` and everything it started (e.g. the program under strace), and reaps it.
 void killProcessTree(QProcess& process);
 

@@ -1,13 +1,11 @@
 #include "OpenboxServer.h"
 
-#include <QDeadlineTimer>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr auto managerStartTimeout = 20s;
-constexpr int pollMs = 50;
 // What openbox's --startup command prints once openbox manages the screen.
 constexpr char readyLine[] = "kelvane-openbox-ready";
 
@@ -40,24 +38,10 @@ QString OpenboxServer::start() {
     windowManager_->setReadChannel(QProcess::StandardOutput);
     startDyingWithParent(*windowManager_, QStringLiteral("openbox"),
                          {"--sm-disable", "--startup", QStringLiteral("echo ") + readyLine});
-    QDeadlineTimer deadline(managerStartTimeout);
-    QByteArray out;
-    while (!out.contains(readyLine) && !deadline.hasExpired()) {
-        if (windowManager_->state() == QProcess::NotRunning) {
-            const QString why = windowManagerLost();
-            stop();
-            return QStringLiteral("openbox start on %1: %2").arg(display_, why);
-        }
-        windowManager_->waitForReadyRead(pollMs);
-        out += windowManager_->readAllStandardOutput();
-    }
-    if (!out.contains(readyLine)) {
-        const QString err = QString::fromLocal8Bit(windowManager_->readAllStandardError()).trimmed();
+    QString failure;
+    if (!waitForLine(*windowManager_, managerStartTimeout, &failure, readyLine)) {
         stop();
-        return QStringLiteral("openbox start on %1: not managing the screen within %2 s: %3")
-            .arg(display_)
-            .arg(managerStartTimeout.count())
-            .arg(err);
+        return QStringLiteral("openbox start on %1, waiting for it to manage the screen: %2").arg(display_, failure);
     }
     return {};
 }

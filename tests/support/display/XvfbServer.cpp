@@ -63,24 +63,14 @@ QString XvfbServer::start() {
                          {"-displayfd", "1", "-screen", "0",
                           QStringLiteral("%1x%2x24").arg(screenSize().width()).arg(screenSize().height()),
                           "-br", "-nolisten", "tcp", "-noreset"});
-    QDeadlineTimer deadline(serverStartTimeout);
-    QByteArray number;
-    while (!number.contains('\n') && !deadline.hasExpired()) {
-        if (server_->state() == QProcess::NotRunning) {
-            const QString why = server_->error() == QProcess::FailedToStart
-                                    ? server_->errorString()
-                                    : QString::fromLocal8Bit(server_->readAllStandardError()).trimmed();
-            server_.reset();
-            return QStringLiteral("Xvfb start: the server ended at once: ") + why;
-        }
-        server_->waitForReadyRead(pollMs);
-        number += server_->readAllStandardOutput();
-    }
-    if (!number.contains('\n')) {
+    // -displayfd writes the number once the server accepts connections.
+    QString failure;
+    const std::optional<QByteArray> number = waitForLine(*server_, serverStartTimeout, &failure);
+    if (!number) {
         stop();
-        return QStringLiteral("Xvfb start: no display number within %1 s").arg(serverStartTimeout.count());
+        return QStringLiteral("Xvfb start, waiting for its display number: ") + failure;
     }
-    display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    display_ = QStringLiteral(":") + QString::fromLatin1(*number);
     return {};
 }
 
