@@ -1,6 +1,8 @@
 #include "Bitmap.h"
 
+#include <QHash>
 #include <QString>
+#include <utility>
 
 TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>(image_)) {}
 
@@ -17,10 +19,17 @@ void TBitmap::changed() {
 }
 
 bool TBitmap::LoadFromResourceID(int id) {
-    QImage loaded(QStringLiteral(":/bitmap/%1").arg(id));
-    if (loaded.isNull())
-        return false;
-    image_ = loaded.convertToFormat(QImage::Format_RGB32);
+    // The program's resources never change, so each is decoded once. The canvas gives a bitmap
+    // its own copy of the pixels before it draws, so the decoded image stays as it was.
+    static QHash<int, QImage> decoded;
+    auto found = decoded.constFind(id);
+    if (found == decoded.constEnd()) {
+        const QImage loaded(QStringLiteral(":/bitmap/%1").arg(id));
+        if (loaded.isNull())
+            return false;
+        found = decoded.insert(id, loaded.convertToFormat(QImage::Format_RGB32));
+    }
+    image_ = *found;
     scale_ = 1;
     changed();
     return true;
@@ -34,7 +43,8 @@ void TBitmap::Assign(const TBitmap& source) {
 
 // Rebuilds the image at a new logical size and density, keeping what fits.
 void TBitmap::resample(int width, int height, int scale) {
-    QImage next(std::max(0, width) * scale, std::max(0, height) * scale, QImage::Format_RGB32);
+    const QSize pixels(std::max(0, width) * scale, std::max(0, height) * scale);
+    QImage next = spare_.size() == pixels ? std::exchange(spare_, QImage()) : QImage(pixels, QImage::Format_RGB32);
     next.setDevicePixelRatio(scale);
     next.fill(Qt::white);
     if (!image_.isNull() && !next.isNull()) {
@@ -46,6 +56,12 @@ void TBitmap::resample(int width, int height, int scale) {
     image_ = std::move(next);
     scale_ = scale;
     changed();
+}
+
+void TBitmap::Reserve(int width, int height, int scale) {
+    scale = std::max(1, scale);
+    spare_ = QImage(std::max(0, width) * scale, std::max(0, height) * scale, QImage::Format_RGB32);
+    spare_.fill(Qt::white); // touches every page now rather than at the resample
 }
 
 void TBitmap::SetSize(int width, int height) {

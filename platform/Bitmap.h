@@ -15,6 +15,7 @@ public:
     TBitmap& operator=(const TBitmap&) = delete;
 
     // Loads bitmap resource `id` of the program (":/bitmap/<id>"). False when there is none.
+    // Each resource is decoded once; later loads share its pixels until they draw.
     bool LoadFromResourceID(int id);
     // Takes a copy of another bitmap's pixels; the canvas stays the same object.
     void Assign(const TBitmap& source);
@@ -25,6 +26,10 @@ public:
     void SetHeight(int height) { SetSize(Width(), height); }
     // Keeps the pixels that still fit; new pixels are white.
     void SetSize(int width, int height);
+    // Makes ready the memory of the next SetSize or SetScale to this size and density, so that
+    // it then costs no fresh pages. Changes nothing that shows.
+    void Reserve(int width, int height, int scale);
+    [[nodiscard]] bool Reserved() const { return !spare_.isNull(); }
     // Device pixels per logical pixel; the picture is kept, each pixel as a block.
     void SetScale(int scale);
     [[nodiscard]] int Scale() const { return scale_; }
@@ -42,6 +47,7 @@ private:
     void resample(int width, int height, int scale);
 
     QImage image_;
+    QImage spare_; // Reserve's memory, taken by the next resample of its size
     int scale_ = 1; // kept here too: an empty image holds no pixel ratio
     std::unique_ptr<TCanvas> canvas_;
 };

@@ -40,13 +40,15 @@ TCanvas& TImage::Canvas() {
     return bitmap.Canvas();
 }
 
+void TImage::Reserve(QSize size) {
+    picture_.Bitmap().Reserve(size.width(), size.height(), deviceScale());
+}
+
 void TImage::paintEvent(QPaintEvent* /*event*/) {
     TBitmap& bitmap = picture_.Bitmap();
     bitmap.Canvas().Shown();
     lastFrame_.start();
-    if (bitmap.Empty())
-        return;
-    {
+    if (!bitmap.Empty()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QPoint(0, 0), bitmap.Image());

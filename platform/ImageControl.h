@@ -16,9 +16,12 @@ public:
     // at the screen's pixel density; the canvas stays the same object when it is resized.
     [[nodiscard]] TCanvas& Canvas();
     [[nodiscard]] TPicture& Picture() { return picture_; }
+    // Makes ready the memory of a picture of `size` at the screen's pixel density, so that the
+    // canvas costs no fresh memory once the control has that size. Shows nothing.
+    void Reserve(QSize size);
 
 signals:
-    // The picture has just been painted on screen.
+    // The control has just been painted on screen: its picture, or nothing while it is empty.
     void painted();
 
 protected:

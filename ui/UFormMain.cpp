@@ -108,8 +108,8 @@ void TFormMain::connectBoard() {
     // Every change of score or state is drawn, so the description follows the board's frames.
     connect(ui->Image1, &TImage::painted, this, &TFormMain::describeBoard);
     // Once the first frame is on screen, never before it, the start of a game is played once off
-    // screen: the window shows as soon as a bare one would, and Start then finds the score's
-    // font, the tile sheet's decoder and the drawing code loaded.
+    // screen: the window shows as soon as a bare one would, and Start then finds the tile sheet
+    // decoded, the drawing code loaded and the image's memory ready.
     connect(
         ui->Image1, &TImage::painted, this, [this] { QTimer::singleShot(0, this, &TFormMain::rehearseStart); },
         Qt::SingleShotConnection);
@@ -117,10 +117,13 @@ void TFormMain::connectBoard() {
 }
 
 void TFormMain::rehearseStart() {
+    if (started)
+        return; // the player was quicker; nothing is left to make ready
     TBitmap sheet;
     if (!sheet.LoadFromResourceID(sheetResource))
         return; // Start reports it
     TDispGroup scratch(sheet, standardBoard, 0);
+    ui->Image1->Reserve(QSize(scratch.imagewidth(), scratch.imageheight()));
     QImage surface(scratch.imagewidth(), scratch.imageheight(), QImage::Format_RGB32);
     TCanvas canvas(surface);
     scratch.canvas = &canvas;
@@ -159,7 +162,6 @@ void TFormMain::gamestart() {
         return;
     }
     board = std::make_unique<TDispGroup>(sheet, standardBoard, pieceSeed);
-    board->canvas = &ui->Image1->Canvas();
     started = true;
     init();
 }
@@ -167,6 +169,8 @@ void TFormMain::gamestart() {
 void TFormMain::init() {
     const QSize image(board->imagewidth(), board->imageheight());
     fitToImage(image);
+    // Taken once the image has its size, so that its picture is made at that size only once.
+    board->canvas = &ui->Image1->Canvas();
     ui->Image1->Picture().Bitmap().SetSize(image.width(), image.height());
     startgame(*board);
 }

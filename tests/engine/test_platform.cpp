@@ -154,6 +154,13 @@ private slots:
         QVERIFY(!TBitmap().LoadFromResourceID(102));
         TCanvas* canvas = &bitmap.Canvas();
         const TColor corner = bitmap.Canvas().Pixels(3, 3);
+        // Loads share the decoded resource: drawing on one bitmap reaches no later load.
+        TBitmap drawnOn;
+        QVERIFY(drawnOn.LoadFromResourceID(101));
+        drawnOn.Canvas().Pixels(3, 3) = ~corner & 0xFFFFFF;
+        TBitmap again;
+        QVERIFY(again.LoadFromResourceID(101));
+        QCOMPARE(TColor(again.Canvas().Pixels(3, 3)), corner);
         bitmap.SetWidth(100);
         bitmap.SetHeight(80);
         QCOMPARE(&bitmap.Canvas(), canvas); // the same canvas after a resize
@@ -170,6 +177,41 @@ private slots:
         QCOMPARE(bitmap.Width(), 4);
         QCOMPARE(bitmap.Canvas().Scale(), 2);
         QCOMPARE(bitmap.Image().size(), QSize(8, 6));
+    }
+
+    // Reserved memory is taken only by a resize to its size and density, and what it gives is
+    // the same white picture a resize without it gives.
+    void reserveServesOnlyItsOwnSize_data() {
+        QTest::addColumn<QSize>("reserved");
+        QTest::addColumn<int>("reservedScale");
+        QTest::addColumn<QSize>("sized");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("same size") << QSize(5, 4) << 1 << QSize(5, 4) << true;
+        QTest::newRow("same size, double density") << QSize(5, 4) << 2 << QSize(5, 4) << true;
+        QTest::newRow("other size") << QSize(5, 4) << 1 << QSize(4, 5) << false;
+        QTest::newRow("other density") << QSize(5, 4) << 2 << QSize(10, 8) << false;
+        QTest::newRow("nothing") << QSize(0, 0) << 1 << QSize(3, 3) << false;
+    }
+    void reserveServesOnlyItsOwnSize() {
+        QFETCH(QSize, reserved);
+        QFETCH(int, reservedScale);
+        QFETCH(QSize, sized);
+        QFETCH(bool, taken);
+        TBitmap bitmap;
+        int changes = 0;
+        bitmap.OnChange = [&] { ++changes; };
+        bitmap.Reserve(reserved.width(), reserved.height(), reservedScale);
+        QCOMPARE(bitmap.Reserved(), !reserved.isEmpty());
+        QVERIFY(bitmap.Empty()); // nothing shows of a reserve
+        QCOMPARE(changes, 0);
+        bitmap.SetScale(reservedScale);
+        bitmap.SetSize(sized.width(), sized.height());
+        QCOMPARE(bitmap.Image().size(), sized * reservedScale);
+        QCOMPARE(bitmap.Canvas().Scale(), reservedScale);
+        for (int y = 0; y < sized.height(); ++y)
+            for (int x = 0; x < sized.width(); ++x)
+                QCOMPARE(TColor(bitmap.Canvas().Pixels(x, y)), clWhite);
+        QCOMPARE(bitmap.Reserved(), !reserved.isEmpty() && !taken);
     }
 
     void pictureNotifiesEveryChange() {

@@ -129,7 +129,11 @@ void TestMainWindow::nothingHappensBeforeStart() {
 void TestMainWindow::startDrawsTheBoard() {
     WindowFixture w;
     const QSize windowBefore = w->size();
+    // Once the window has shown, Start is made ready: the image's memory is waiting for it.
+    const TBitmap& picture = w->Image1().Picture().Bitmap();
+    QTRY_VERIFY(picture.Reserved());
     w.start();
+    QVERIFY(!picture.Reserved()); // and Start took it
     QVERIFY(w->started);
     QVERIFY(w->board);
     TImage& image = w->Image1();
