@@ -42,8 +42,28 @@ void TCanvas::Resync() {
     // bits() gives this image its own storage, so writes never reach a shared copy.
     bits_ = surface_.isNull() ? nullptr : surface_.bits();
     stride_ = surface_.bytesPerLine();
-    width_ = surface_.width() / scale_;
-    height_ = surface_.height() / scale_;
+    const std::pair<int, int> size(surface_.width() / scale_, surface_.height() / scale_);
+    if (size != std::pair(width_, height_) || changedColumns_.empty()) {
+        // A surface of a new size has changed all over.
+        width_ = size.first;
+        height_ = size.second;
+        changedColumns_.assign(static_cast<std::size_t>((height_ + changeBandRows - 1) / changeBandRows),
+                               {0, width_});
+    }
+}
+
+std::vector<TRect> TCanvas::TakeChanges() {
+    std::vector<TRect> changes;
+    for (std::size_t band = 0; band < changedColumns_.size(); ++band) {
+        auto& [left, right] = changedColumns_[band];
+        if (left < right) {
+            const int top = static_cast<int>(band) * changeBandRows;
+            changes.push_back({left, top, right, std::min(height_, top + changeBandRows)});
+        }
+        changedColumns_[band] = {width_, 0};
+    }
+    notified_ = false;
+    return changes;
 }
 
 // Fills the device pixels under a logical rectangle, clipped to the surface.
@@ -57,7 +77,7 @@ void TCanvas::fillDevice(const TRect& logical, TColor colour) {
         std::uint32_t* line = deviceRow(y);
         std::fill(line + r.Left * scale_, line + r.Right * scale_, value);
     }
-    changed();
+    changed(r);
 }
 
 void TCanvas::FillRect(const TRect& rect) { fillDevice(rect, BrushColor); }
@@ -86,7 +106,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
             std::memmove(deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s,
                          source.deviceRow(src.Top * s + y) + src.Left * s, bytes);
         }
-        changed();
+        changed({src.Left - offsetX, src.Top - offsetY, src.Right - offsetX, src.Bottom - offsetY});
         return;
     }
     // Different sizes or densities: nearest source pixel for every logical pixel.
@@ -152,6 +172,7 @@ void TCanvas::blit(const QImage& from, int x, int y) {
     for (int row = top; row < bottom; ++row)
         std::memcpy(deviceRow(y * scale_ + row) + x * scale_ + left,
                     reinterpret_cast<const std::uint32_t*>(from.constScanLine(row)) + left, bytes);
+    changed({x + left / scale_, y + top / scale_, x + (right + scale_ - 1) / scale_, y + (bottom + scale_ - 1) / scale_});
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
@@ -173,5 +194,4 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
         textCache_ = std::move(cache);
     }
     blit(textCache_->pixels, x, y);
-    changed();
 }

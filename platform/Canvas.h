@@ -4,10 +4,13 @@
 // logical pixel as a 2 x 2 block, while text is drawn at the full device resolution.
 
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QFont;
 
@@ -67,7 +70,7 @@ public:
     TFont Font;
     // The brush is always solid white.
     static constexpr TColor BrushColor = clWhite;
-    // Called once after the first change since the last call to Shown().
+    // Called once after the first change since the last call to TakeChanges().
     std::function<void()> OnChange;
 
     void FillRect(const TRect& rect);
@@ -89,8 +92,11 @@ public:
     [[nodiscard]] int Scale() const { return scale_; }
     // Takes up the surface's current size, pixel ratio and pixel storage.
     void Resync();
-    // The owner has shown the surface: the next change notifies again.
-    void Shown() { notified_ = false; }
+    // Rectangles that cover every pixel the canvas changed since the last call (all of the
+    // surface after a change of its size), one for each band of changeBandRows rows with
+    // changes; the next change notifies again.
+    [[nodiscard]] std::vector<TRect> TakeChanges();
+    static constexpr int changeBandRows = 16;
 
 private:
     struct TextCache;
@@ -119,7 +125,7 @@ private:
         }
         ownPixels();
         deviceRow(y)[x] = toDevice(colour);
-        changed();
+        changed({x, y, x + 1, y + 1});
     }
     [[nodiscard]] static std::uint32_t toDevice(TColor c) {
         return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -130,7 +136,19 @@ private:
         if (bits_ != nullptr && (!surface_.isDetached() || surface_.constBits() != bits_))
             Resync();
     }
-    void changed() {
+    // Notes that the pixels of a logical rectangle changed: it widens the changed columns of
+    // every band it touches.
+    void changed(const TRect& rect) {
+        const int left = std::max(0, rect.Left);
+        const int right = std::min(width_, rect.Right);
+        const int top = std::max(0, rect.Top);
+        const int bottom = std::min(height_, rect.Bottom);
+        if (left < right && top < bottom)
+            for (int band = top / changeBandRows; band <= (bottom - 1) / changeBandRows; ++band) {
+                auto& [from, to] = changedColumns_[static_cast<std::size_t>(band)];
+                from = std::min(from, left);
+                to = std::max(to, right);
+            }
         if (!notified_ && OnChange) {
             notified_ = true;
             OnChange();
@@ -149,6 +167,8 @@ private:
     int penX_ = 0;
     int penY_ = 0;
     bool notified_ = false;
+    // For each band of rows, the changed columns [first, second); empty while first >= second.
+    std::vector<std::pair<int, int>> changedColumns_;
     mutable TFont cachedFor_;
     mutable std::unique_ptr<QFont> cachedFont_;
     std::unique_ptr<TextCache> textCache_;

@@ -1,7 +1,9 @@
 #include "ImageControl.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
@@ -10,21 +12,27 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     picture_.OnChange = [this] { update(); };
 }
 
-// Repaints at once when the last frame is older than frameMs, otherwise when it is due:
-// a 1 ms drop timer must not cost a repaint per tick, but a single change shows at once.
+// Shows the canvas's changes once the code that made them has run to its end, and no sooner
+// than frameMs after the last frame: a 1 ms drop timer must not cost a repaint per tick, but
+// a single change shows at once.
 void TImage::scheduleFrame() {
     if (framePending_)
         return;
-    const qint64 since = lastFrame_.isValid() ? lastFrame_.elapsed() : frameMs;
-    if (since >= frameMs) {
-        update();
-        return;
-    }
     framePending_ = true;
-    QTimer::singleShot(static_cast<int>(frameMs - since), Qt::PreciseTimer, this, [this] {
+    const qint64 since = lastFrame_.isValid() ? lastFrame_.elapsed() : frameMs;
+    QTimer::singleShot(static_cast<int>(std::max<qint64>(0, frameMs - since)), Qt::PreciseTimer, this, [this] {
         framePending_ = false;
-        update();
+        showChanges();
     });
+}
+
+// Repaints only what the canvas changed: a falling piece sends a few tiles to the display,
+// not the whole board.
+void TImage::showChanges() {
+    QRegion changed;
+    for (const TRect& r : picture_.Bitmap().Canvas().TakeChanges())
+        changed += QRect(r.Left, r.Top, r.Width(), r.Height());
+    update(changed);
 }
 
 int TImage::deviceScale() const {
@@ -45,8 +53,7 @@ void TImage::Reserve(QSize size) {
 }
 
 void TImage::paintEvent(QPaintEvent* /*event*/) {
-    TBitmap& bitmap = picture_.Bitmap();
-    bitmap.Canvas().Shown();
+    const TBitmap& bitmap = picture_.Bitmap();
     lastFrame_.start();
     if (!bitmap.Empty()) {
         QPainter painter(this);

@@ -30,6 +30,7 @@ protected:
 private:
     [[nodiscard]] int deviceScale() const;
     void scheduleFrame();
+    void showChanges();
     static constexpr int frameMs = 16;
     bool framePending_ = false;
     QElapsedTimer lastFrame_;

@@ -6,6 +6,8 @@
 #include "Timer.h"
 
 #include <QtTest>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,65 @@ private slots:
         canvas.CopyRect({0, 0, 1, 4}, canvas, {0, 2, 1, 6}); // up by two rows
         for (int y = 0; y < 4; ++y)
             QCOMPARE(TColor(canvas.Pixels(0, y)), TColor(std::array{2, 3, 4, 6}[std::size_t(y)]));
+    }
+
+    // What the canvas reports as changed covers every pixel each kind of drawing changed, with
+    // one notice per batch, while bands nobody drew in stay out.
+    void changesCoverEveryChangedPixel_data() {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("single density") << 1;
+        QTest::newRow("double density") << 2;
+    }
+    void changesCoverEveryChangedPixel() {
+        QFETCH(int, scale);
+        QImage image = whiteSurface(64, 80, scale);
+        QImage other = whiteSurface(16, 16, scale);
+        TCanvas canvas(image);
+        TCanvas source(other);
+        source.FillRect({0, 0, 16, 16});
+        source.Pixels(3, 4) = 0x123456;
+        int notices = 0;
+        canvas.OnChange = [&] { ++notices; };
+        QCOMPARE(canvas.TakeChanges().size(), std::size_t(5)); // new surface: all of it, band by band
+        const std::vector<std::pair<const char*, std::function<void()>>> batches{
+            {"pixel", [&] { canvas.Pixels(40, 70) = 0x0000FF; }},
+            {"pixel outside", [&] { canvas.Pixels(64, 3) = 0x0000FF; }},
+            {"fill across bands", [&] { canvas.FillRect({-5, 10, 9, 40}); }},
+            {"copy", [&] { canvas.CopyRect({50, 60, 66, 76}, source, {0, 0, 16, 16}); }},
+            {"stretched copy", [&] { canvas.CopyRect({0, 0, 32, 8}, source, {0, 0, 16, 16}); }},
+            {"copy within", [&] { canvas.CopyRect({20, 33, 36, 49}, canvas, {50, 60, 66, 76}); }},
+            {"line", [&] {
+                 canvas.Pen.Color = 0x00FF00;
+                 canvas.MoveTo(2, 79);
+                 canvas.LineTo(60, 17);
+             }},
+            {"text", [&] { canvas.TextOut(30, 75, "得分:15"); }},
+            {"nothing", [] {}},
+        };
+        for (const auto& [name, draw] : batches) {
+            const QImage before = image.copy();
+            notices = 0;
+            draw();
+            const std::vector<TRect> changes = canvas.TakeChanges();
+            QRegion covered;
+            for (const TRect& r : changes) {
+                QVERIFY2(r.Top % TCanvas::changeBandRows == 0 && r.Height() <= TCanvas::changeBandRows, name);
+                covered += QRect(r.Left * scale, r.Top * scale, r.Width() * scale, r.Height() * scale);
+            }
+            int changed = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != before.pixel(x, y)) {
+                        ++changed;
+                        QVERIFY2(covered.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1: %2,%3").arg(name).arg(x).arg(y)));
+                    }
+            QVERIFY2(notices == (changed > 0 ? 1 : notices) && notices <= 1, name); // once per batch
+        }
+        // A band nobody drew in is not reported: a pixel's change is one band of one column.
+        canvas.Pixels(5, 20) = 0x0000FF;
+        const std::vector<TRect> one = canvas.TakeChanges();
+        QCOMPARE(one.size(), std::size_t(1));
+        QCOMPARE(one.front(), (TRect{5, 16, 6, 32}));
     }
 
     void textIsOpaqueAndMeasured() {
