@@ -13,8 +13,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
 }
 
 // Shows the canvas's changes once the code that made them has run to its end, and no sooner
-// than frameMs after the last frame: a 1 ms drop timer must not cost a repaint per tick, but
-// a single change shows at once.
+// than frameMs after the last frame; a change after a quiet spell shows at once.
 void TImage::scheduleFrame() {
     if (framePending_)
         return;

@@ -31,7 +31,9 @@ private:
     [[nodiscard]] int deviceScale() const;
     void scheduleFrame();
     void showChanges();
-    static constexpr int frameMs = 16;
+    // The shortest time between frames: a 1 ms drop timer must not cost a repaint per tick, yet
+    // a key's change, waiting for the next frame, still shows within one 60 Hz frame.
+    static constexpr int frameMs = 10;
     bool framePending_ = false;
     QElapsedTimer lastFrame_;
 
