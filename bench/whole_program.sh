@@ -68,14 +68,18 @@ done
 game_first_frame_ms=$(grep -v timeout "$work/g_first" | median)
 bare_first_frame_ms=$(grep -v timeout "$work/b_first" | median)
 
-log "start and memory, $samples samples each ..."
+# Start is as noisy as the first frame: three times the samples, the first third of them also
+# played for 4 s for the memory figure.
+log "start, $((3 * samples)) samples each, and memory, $samples samples each ..."
 for f in start_to_board_ms peak_rss_kb; do : >"$work/g_$f"; : >"$work/b_$f"; done
-for ((i = 0; i < samples; i++)); do
-    "$watch" --board "$colour" --play 4 -- "$game" 2>/dev/null >"$work/g"
-    "$watch" --board "$colour" --play 4 -- "$bare" "$win_w" "$win_h" "$colour" 2>/dev/null >"$work/b"
+for ((i = 0; i < 3 * samples; i++)); do
+    play=()
+    ((i < samples)) && play=(--play 4)
+    "$watch" --board "$colour" "${play[@]}" -- "$game" 2>/dev/null >"$work/g"
+    "$watch" --board "$colour" "${play[@]}" -- "$bare" "$win_w" "$win_h" "$colour" 2>/dev/null >"$work/b"
     for f in start_to_board_ms peak_rss_kb; do
-        field "$f" <"$work/g" >>"$work/g_$f"
-        field "$f" <"$work/b" >>"$work/b_$f"
+        field "$f" <"$work/g" | grep . >>"$work/g_$f" || true
+        field "$f" <"$work/b" | grep . >>"$work/b_$f" || true
     done
 done
 for f in start_to_board_ms peak_rss_kb; do
@@ -133,5 +137,5 @@ cat <<TABLE
 | One tick with its drawing (engine, CPU) | $tick_us µs | 1000 µs (1 ms interval) | $(ratio "$tick_us" 1000) | ≤ 20 µs | $(atmost "$tick_us" 20) |
 | Mean tick over a whole game (engine, CPU) | $game_tick_us µs | 1000 µs (1 ms interval) | $(ratio "$game_tick_us" 1000) | — | — |
 
-Medians of $samples runs each (first frame: $((3 * samples)); key latency and wake-ups: $responsive_samples, 100 presses each; engine: 10 repetitions), one Xvfb, $(nproc) CPUs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
+Medians of $samples runs each (first frame and Start: $((3 * samples)); key latency and wake-ups: $responsive_samples, 100 presses each; engine: 10 repetitions), one Xvfb, $(nproc) CPUs, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
 TABLE

@@ -125,7 +125,11 @@ private:
         }
         ownPixels();
         deviceRow(y)[x] = toDevice(colour);
-        changed({x, y, x + 1, y + 1});
+        // One pixel, known to be inside: its band is widened directly, as this runs per pixel.
+        auto& [from, to] = changedColumns_[static_cast<std::size_t>(y / changeBandRows)];
+        from = std::min(from, x);
+        to = std::max(to, x + 1);
+        notify();
     }
     [[nodiscard]] static std::uint32_t toDevice(TColor c) {
         return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -149,6 +153,9 @@ private:
                 from = std::min(from, left);
                 to = std::max(to, right);
             }
+        notify();
+    }
+    void notify() {
         if (!notified_ && OnChange) {
             notified_ = true;
             OnChange();
