@@ -1,7 +1,6 @@
 // The program entry: the command line, then one main window and the message loop.
 
 #include "CommandLine.h"
-#include "FrameTransport.h"
 #include "KelvaneAddresses.h"
 #include "UFormMain.h"
 
@@ -33,7 +32,6 @@ int main(int argc, char* argv[]) {
         return commandLine.status;
     }
 
-    SendFramesThroughTheConnection();
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/icon/MAINICON")));
     // On Wayland the desktop matches windows to the desktop entry, and so to the icon and the
