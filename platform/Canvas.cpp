@@ -43,7 +43,7 @@ void TCanvas::Resync() {
     bits_ = surface_.isNull() ? nullptr : surface_.bits();
     stride_ = surface_.bytesPerLine();
     const std::pair<int, int> size(surface_.width() / scale_, surface_.height() / scale_);
-    if (size != std::pair(width_, height_) || changedColumns_.empty()) {
+    if (size != std::pair(width_, height_)) {
         // A surface of a new size has changed all over.
         width_ = size.first;
         height_ = size.second;

@@ -126,9 +126,7 @@ private:
         ownPixels();
         deviceRow(y)[x] = toDevice(colour);
         // One pixel, known to be inside: its band is widened directly, as this runs per pixel.
-        auto& [from, to] = changedColumns_[static_cast<std::size_t>(y / changeBandRows)];
-        from = std::min(from, x);
-        to = std::max(to, x + 1);
+        widen(y / changeBandRows, x, x + 1);
         notify();
     }
     [[nodiscard]] static std::uint32_t toDevice(TColor c) {
@@ -148,12 +146,14 @@ private:
         const int top = std::max(0, rect.Top);
         const int bottom = std::min(height_, rect.Bottom);
         if (left < right && top < bottom)
-            for (int band = top / changeBandRows; band <= (bottom - 1) / changeBandRows; ++band) {
-                auto& [from, to] = changedColumns_[static_cast<std::size_t>(band)];
-                from = std::min(from, left);
-                to = std::max(to, right);
-            }
+            for (int band = top / changeBandRows; band <= (bottom - 1) / changeBandRows; ++band)
+                widen(band, left, right);
         notify();
+    }
+    void widen(int band, int left, int right) {
+        auto& [from, to] = changedColumns_[static_cast<std::size_t>(band)];
+        from = std::min(from, left);
+        to = std::max(to, right);
     }
     void notify() {
         if (!notified_ && OnChange) {
