@@ -2,7 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <iterator>
+#include <QStringList>
+#include <cstdio>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -42,6 +47,9 @@ constexpr QtOption qtOptions[] = {
     {"sync", false},
 };
 
+// The argument the macOS Finder adds to a program it starts: -psn_ and the process's serial.
+const QString finderArgumentPrefix = QStringLiteral("-psn_");
+
 // An argument as a message shows it: control characters as '?', at most
 // shownArgumentLength characters.
 QString shown(const QString& argument) {
@@ -54,33 +62,83 @@ QString shown(const QString& argument) {
     return argument.size() > shownArgumentLength ? text + QStringLiteral("...") : text;
 }
 
-// The argument as typed (with its dashes) that named the unknown option `name`.
+// The option as typed (its dashes and name, up to a '=') that named the unknown option `name`:
+// the parser takes two dashes from "--name" and one from "-name".
 QString typedOption(const QStringList& arguments, const QString& name) {
     for (const QString& argument : arguments.mid(1)) {
-        QString bare = argument.section(QLatin1Char('='), 0, 0);
-        while (bare.startsWith(QLatin1Char('-'))) {
-            bare.remove(0, 1);
+        if (argument == QLatin1String("--")) {
+            break; // what follows is no option
         }
-        if (argument.startsWith(QLatin1Char('-')) && bare == name) {
-            return argument.section(QLatin1Char('='), 0, 0);
+        const QString option = argument.section(QLatin1Char('='), 0, 0);
+        const qsizetype dashes = option.startsWith(QLatin1String("--")) ? 2 : 1;
+        if (option.startsWith(QLatin1Char('-')) && option.mid(dashes) == name) {
+            return option;
         }
     }
     return name;
 }
 
-CommandLineOutcome usageError(const QString& program, const QString& message) {
+// The argument a message of Qt's names between its first and last quote ("Missing value
+// after '-platform'.").
+QString quotedArgument(const QString& message) {
+    const qsizetype first = message.indexOf(QLatin1Char('\''));
+    const qsizetype last = message.lastIndexOf(QLatin1Char('\''));
+    return first >= 0 && last > first ? message.mid(first + 1, last - first - 1) : QString();
+}
+
+CommandLineOutcome usageError(const QString& program, const QString& message, const QString& fault) {
     return {false,
             usageErrorStatus,
             {},
             program + QStringLiteral(": ") + message + QStringLiteral("\nTry '") + program +
-                QStringLiteral(" --help' for more information.\n")};
+                QStringLiteral(" --help' for more information.\n"),
+            fault};
+}
+
+// The message of a failed parse, naming the first argument at fault.
+CommandLineOutcome parseError(const QCommandLineParser& parser, const QStringList& arguments,
+                              const QString& program) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString typed = typedOption(arguments, unknown.first());
+        return usageError(program, QStringLiteral("unknown option '%1'").arg(shown(typed)), typed);
+    }
+    // Qt's own message ("Missing value after '-platform'."), written like the others.
+    QString message = parser.errorText();
+    if (message.endsWith(QLatin1Char('.'))) {
+        message.chop(1);
+    }
+    const QString fault = quotedArgument(message);
+    const qsizetype quote = message.indexOf(QLatin1Char('\''));
+    message = message.left(quote + 1).toLower() + shown(fault) + QLatin1Char('\'');
+    return usageError(program, message, fault);
+}
+
+void addOptions(QCommandLineParser& parser) {
+    for (const QtOption& qt : qtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name));
+        if (qt.takesValue) {
+            option.setValueName(QStringLiteral("value"));
+        }
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 } // namespace
 
-CommandLineOutcome readCommandLine(const QStringList& arguments, const QString& version) {
-    const QString program =
-        arguments.isEmpty() ? QStringLiteral("kelvane") : QFileInfo(arguments.first()).fileName();
+CommandLineOutcome readCommandLine(const QByteArrayList& arguments, const QString& version) {
+    QStringList words;
+    for (const QByteArray& argument : arguments) {
+        const QString word = QString::fromLocal8Bit(argument);
+        if (words.isEmpty() || !word.startsWith(finderArgumentPrefix)) {
+            words << word;
+        }
+    }
+    const QString program = words.isEmpty() ? QStringLiteral("kelvane") : QFileInfo(words.first()).fileName();
+    if (words.isEmpty()) {
+        words << program;
+    }
 
     QCommandLineParser parser;
     // Qt's own options are words after one dash (-platform, -style), so words are never
@@ -95,40 +153,69 @@ CommandLineOutcome readCommandLine(const QStringList& arguments, const QString& 
                                          QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(showVersion);
-    for (const QtOption& qt : qtOptions) {
-        QCommandLineOption option(QString::fromLatin1(qt.name));
-        if (qt.takesValue) {
-            option.setValueName(QStringLiteral("value"));
-        }
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+    addOptions(parser);
 
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            return usageError(
-                program,
-                QStringLiteral("unknown option '%1'").arg(shown(typedOption(arguments, unknown.first()))));
-        }
-        // Qt's own message ("Missing value after '-platform'."), written like the others.
-        QString message = parser.errorText();
-        if (message.endsWith(QLatin1Char('.'))) {
-            message.chop(1);
-        }
-        return usageError(program, shown(message.left(1).toLower() + message.mid(1)));
+    if (!parser.parse(words)) {
+        return parseError(parser, words, program);
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return usageError(program, QStringLiteral("unexpected argument '%1'; the game takes no arguments")
-                                       .arg(shown(parser.positionalArguments().first())));
+        const QString stray = parser.positionalArguments().first();
+        return usageError(program,
+                          QStringLiteral("unexpected argument '%1'; the game takes no arguments").arg(shown(stray)),
+                          stray);
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         text.replace(QStringLiteral("<executable_name>"), program);
-        return {false, 0, text, {}};
+        return {false, 0, text, {}, {}};
     }
     if (parser.isSet(showVersion)) {
-        return {false, 0, QStringLiteral("Kelvane ") + version + QLatin1Char('\n'), {}};
+        return {false, 0, QStringLiteral("Kelvane ") + version + QLatin1Char('\n'), {}, {}};
     }
     return {};
+}
+
+CommandLineOutcome readCommandLine(int argc, const char* const* argv, const QString& version) {
+    QByteArrayList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QByteArray(argv[i]);
+    }
+    return readCommandLine(arguments, version);
+}
+
+namespace {
+
+#if defined(Q_OS_WIN)
+// A program of the Windows GUI subsystem started from Explorer has no console and no standard
+// handles: what it prints is lost. Qt's own parser then shows a message box instead.
+bool withoutConsole() {
+    if (GetConsoleWindow() != nullptr)
+        return false;
+    STARTUPINFOW startup;
+    startup.cb = sizeof(startup);
+    GetStartupInfoW(&startup);
+    return (startup.dwFlags & STARTF_USESTDHANDLES) == 0;
+}
+#endif
+
+void write(std::FILE* stream, const QString& text) {
+    if (!text.isEmpty()) {
+        std::fputs(text.toLocal8Bit().constData(), stream);
+    }
+}
+
+} // namespace
+
+void showCommandLineAnswer(const CommandLineOutcome& outcome) {
+#if defined(Q_OS_WIN)
+    if (withoutConsole()) {
+        const QString text = outcome.err.isEmpty() ? outcome.out : outcome.err;
+        const UINT icon = outcome.err.isEmpty() ? MB_ICONINFORMATION : MB_ICONERROR;
+        MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), L"Kelvane",
+                    MB_OK | MB_TOPMOST | MB_SETFOREGROUND | icon);
+        return;
+    }
+#endif
+    write(stdout, outcome.out);
+    write(stderr, outcome.err);
 }

@@ -1,50 +1,18 @@
-// The command line of the real program, run with no display: no DISPLAY, no WAYLAND_DISPLAY
-// and the xcb platform. Any attempt to make the application object, and so a window, ends
-// the program with Qt's "could not connect to display"; an answer with our status and text
-// shows that none was made.
+// What the program answers to its command line, and to a display it cannot reach, before any
+// window exists: read in-process, as main() reads them.
 
-#include "DisplayServer.h"
+#include "CommandLine.h"
+#include "DisplayStart.h"
 
-#include <QProcess>
 #include <QTest>
-#include <chrono>
-
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto finishTimeout = 10s;
-constexpr auto stillRunningAfter = 1500ms;
 constexpr int usageError = 2;
 constexpr int longArgumentLength = 100'000; // under Linux's 128 KiB limit for one argument
 constexpr qsizetype shownLength = 60;       // characters of an argument a message repeats
-
-const QString executable = QStringLiteral(KELVANE_EXECUTABLE);
-
-struct Run {
-    bool finished = false;
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-
-Run run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(noDisplayEnvironment());
-    process.start(program, args);
-    Run result;
-    result.finished =
-        process.waitForFinished(static_cast<int>(std::chrono::milliseconds(finishTimeout).count()));
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
+const QString version = QStringLiteral("2.9");
+const QString tryHelp = QStringLiteral("\nTry 'kelvane --help' for more information.\n");
 
 } // namespace
 
@@ -52,90 +20,121 @@ class CommandLine : public QObject {
     Q_OBJECT
 
 private slots:
-    void answersWithoutAWindow_data();
-    void answersWithoutAWindow();
-    void invalidUtf8IsRefused();
-    void qtOptionsReachQt();
+    void answers_data();
+    void answers();
+    void helpListsOnlyTheGamesOptions();
+    void noDisplayLineNamesWhatWasTried_data();
+    void noDisplayLineNamesWhatWasTried();
 };
 
-void CommandLine::answersWithoutAWindow_data() {
-    QTest::addColumn<QStringList>("args");
+void CommandLine::answers_data() {
+    QTest::addColumn<QByteArrayList>("args"); // after the program's path
+    QTest::addColumn<bool>("run");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("out"); // the start of standard output
-    QTest::addColumn<QString>("err"); // the first line of standard error
+    QTest::addColumn<QString>("out");   // the start of standard output
+    QTest::addColumn<QString>("err");   // standard error up to the hint at --help
+    QTest::addColumn<QString>("fault"); // the argument a usage error names
 
-    const QString version = QStringLiteral("Kelvane " KELVANE_VERSION "\n");
+    const QString versionLine = QStringLiteral("Kelvane 2.9\n");
     const QString usage = QStringLiteral("Usage: kelvane [options]\n");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QString();
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString();
+    QTest::newRow("no arguments") << QByteArrayList{} << true << 0 << QString() << QString() << QString();
+    QTest::newRow("--help") << QByteArrayList{"--help"} << false << 0 << usage << QString() << QString();
+    QTest::newRow("-h") << QByteArrayList{"-h"} << false << 0 << usage << QString() << QString();
+    QTest::newRow("-?") << QByteArrayList{"-?"} << false << 0 << usage << QString() << QString();
+    QTest::newRow("--version") << QByteArrayList{"--version"} << false << 0 << versionLine << QString() << QString();
+    QTest::newRow("-v") << QByteArrayList{"-v"} << false << 0 << versionLine << QString() << QString();
+    QTest::newRow("Qt's options are passed on")
+        << QByteArrayList{"-platform", "xcb", "-style=Fusion", "-reverse", "--display", ":1"} << true << 0
+        << QString() << QString() << QString();
     QTest::newRow("Qt's options before --version")
-        << QStringList{"-platform", "xcb", "-style=Fusion", "--version"} << 0 << version << QString();
-    QTest::newRow("unknown long option")
-        << QStringList{"--fullscreen"} << usageError << QString() << "kelvane: unknown option '--fullscreen'";
-    QTest::newRow("unknown single-dash option")
-        << QStringList{"-x"} << usageError << QString() << "kelvane: unknown option '-x'";
-    QTest::newRow("unknown option beside --help") << QStringList{"--help", "--nosuch=1"} << usageError
-                                                  << QString() << "kelvane: unknown option '--nosuch'";
-    QTest::newRow("value given to --version") << QStringList{"--version=2"} << usageError << QString()
-                                              << "kelvane: unexpected value after '--version'";
-    QTest::newRow("Qt option missing its value")
-        << QStringList{"-platform"} << usageError << QString() << "kelvane: missing value after '-platform'";
-    QTest::newRow("an argument, not an option")
-        << QStringList{"save.dat"} << usageError << QString()
-        << "kelvane: unexpected argument 'save.dat'; the game takes no arguments";
+        << QByteArrayList{"-platform", "xcb", "-style=Fusion", "--version"} << false << 0 << versionLine
+        << QString() << QString();
+    QTest::newRow("the Finder's process serial")
+        << QByteArrayList{"-psn_0_1234567"} << true << 0 << QString() << QString() << QString();
+    QTest::newRow("-- alone") << QByteArrayList{"--"} << true << 0 << QString() << QString() << QString();
+
+    const auto error = [](const char* name, const QByteArrayList& args, const QString& err, const QString& fault) {
+        QTest::newRow(name) << args << false << usageError << QString() << err << fault;
+    };
+    error("unknown long option", {"--fullscreen"}, "kelvane: unknown option '--fullscreen'", "--fullscreen");
+    error("unknown single-dash option", {"-x"}, "kelvane: unknown option '-x'", "-x");
+    error("unknown option with a value", {"--nosuch=1"}, "kelvane: unknown option '--nosuch'", "--nosuch");
+    error("three dashes", {"---help"}, "kelvane: unknown option '---help'", "---help");
+    error("unknown option beside --help", {"--help", "--nosuch=1"}, "kelvane: unknown option '--nosuch'",
+          "--nosuch");
+    error("value given to --version", {"--version=2"}, "kelvane: unexpected value after '--version'", "--version");
+    error("Qt option missing its value", {"-platform"}, "kelvane: missing value after '-platform'", "-platform");
+    error("Qt option missing its value, two dashes", {"--style"}, "kelvane: missing value after '--style'",
+          "--style");
+    error("an argument, not an option", {"save.dat"},
+          "kelvane: unexpected argument 'save.dat'; the game takes no arguments", "save.dat");
+    error("an argument after --", {"--", "--help"},
+          "kelvane: unexpected argument '--help'; the game takes no arguments", "--help");
+    error("an empty argument", {""}, "kelvane: unexpected argument ''; the game takes no arguments", "");
+    error("a lone dash", {"-"}, "kelvane: unexpected argument '-'; the game takes no arguments", "-");
     const QString longArgument(longArgumentLength, QLatin1Char('a'));
-    QTest::newRow("very long argument") << QStringList{longArgument} << usageError << QString()
-                                        << "kelvane: unexpected argument '" + longArgument.left(shownLength) +
-                                               "...'; the game takes no arguments";
-    QTest::newRow("very long option")
-        << QStringList{"--" + longArgument} << usageError << QString()
-        << "kelvane: unknown option '--" + longArgument.left(shownLength - 2) + "...'";
-    QTest::newRow("control characters")
-        << QStringList{"--a\x1b[31m\nb"} << usageError << QString() << "kelvane: unknown option '--a?[31m?b'";
+    error("very long argument", {longArgument.toLatin1()},
+          "kelvane: unexpected argument '" + longArgument.left(shownLength) + "...'; the game takes no arguments",
+          longArgument);
+    error("very long option", {"--" + longArgument.toLatin1()},
+          "kelvane: unknown option '--" + longArgument.left(shownLength - 2) + "...'", "--" + longArgument);
+    error("control characters", {"--a\x1b[31m\nb"}, "kelvane: unknown option '--a?[31m?b'", "--a\x1b[31m\nb");
+    // Bytes that are no UTF-8 in a UTF-8 locale: each stands for one replacement character.
+    error("invalid UTF-8", {"\xff\xfex"}, QString::fromUtf8("kelvane: unexpected argument '\uFFFD\uFFFDx'; the "
+                                                            "game takes no arguments"),
+          QString::fromUtf8("\uFFFD\uFFFDx"));
 }
 
-void CommandLine::answersWithoutAWindow() {
-    QFETCH(QStringList, args);
+void CommandLine::answers() {
+    QFETCH(QByteArrayList, args);
+    QFETCH(bool, run);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const Run result = run(executable, args);
-    QVERIFY(result.finished);
-    QCOMPARE(result.status, status);
-    if (err.isEmpty()) {
-        QVERIFY2(!out.isEmpty() && result.out.startsWith(out), qPrintable(result.out));
-        QCOMPARE(result.err, QString());
-    } else {
-        QCOMPARE(result.out, QString());
-        QCOMPARE(result.err, err + QStringLiteral("\nTry 'kelvane --help' for more information.\n"));
-    }
+    QFETCH(QString, fault);
+    const CommandLineOutcome outcome = readCommandLine(QByteArrayList{"/usr/games/kelvane"} + args, version);
+    QCOMPARE(outcome.run, run);
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.out.startsWith(out) && (out.isEmpty() == outcome.out.isEmpty()), qPrintable(outcome.out));
+    QCOMPARE(outcome.err, err.isEmpty() ? QString() : err + tryHelp);
+    QCOMPARE(outcome.fault, fault);
 }
 
-// Bytes that are no UTF-8 reach the program unchanged only through a shell.
-void CommandLine::invalidUtf8IsRefused() {
-    const QString script = QStringLiteral(R"sh(exec "$0" "$(printf '\377\376x')")sh");
-    const Run result = run(QStringLiteral("/bin/sh"), {"-c", script, executable});
-    QVERIFY(result.finished);
-    QCOMPARE(result.status, usageError);
-    QCOMPARE(result.out, QString());
-    QVERIFY2(result.err.startsWith(QStringLiteral("kelvane: unexpected argument '")), qPrintable(result.err));
-    QVERIFY2(result.err.contains(QStringLiteral("x'; the game takes no arguments")), qPrintable(result.err));
+// Qt's options work but are Qt's: the help lists the game's own two and no other.
+void CommandLine::helpListsOnlyTheGamesOptions() {
+    const QString help = readCommandLine(QByteArrayList{"kelvane", "--help"}, version).out;
+    QStringList listed;
+    for (const QString& line : help.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("  -")))
+            listed << line.trimmed().section(QStringLiteral("  "), 0, 0);
+    QCOMPARE(listed, (QStringList{"-h, --help, -?", "-v, --version"}));
 }
 
-// Qt reads its own options from what the parser accepted: -platform offscreen lets the game
-// run without a display, where the xcb platform would end it at once.
-void CommandLine::qtOptionsReachQt() {
-    QProcess game;
-    game.setProcessEnvironment(noDisplayEnvironment());
-    game.start(executable, {"-platform", "offscreen", "-style", "Fusion", "-reverse"});
-    QVERIFY(game.waitForStarted());
-    QVERIFY2(!game.waitForFinished(static_cast<int>(std::chrono::milliseconds(stillRunningAfter).count())),
-             qPrintable(QString::fromUtf8(game.readAllStandardError())));
-    game.kill();
-    game.waitForFinished();
+void CommandLine::noDisplayLineNamesWhatWasTried_data() {
+    QTest::addColumn<QStringList>("tried");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("line");
+    const QString start = QStringLiteral("kelvane: cannot open a window: no display answered (");
+    QTest::newRow("X11, DISPLAY unset") << QStringList{"xcb"} << QStringList{} << start + "DISPLAY is not set)";
+    QTest::newRow("X11, DISPLAY unreachable")
+        << QStringList{"xcb"} << QStringList{"DISPLAY=:99", "WAYLAND_DISPLAY=wayland-9"} << start + "DISPLAY=:99)";
+    QTest::newRow("Wayland, then X11") << QStringList{"wayland", "xcb"} << QStringList{"WAYLAND_DISPLAY=wayland-9"}
+                                       << start + "WAYLAND_DISPLAY=wayland-9, DISPLAY is not set)";
+    QTest::newRow("both Wayland plugins name one variable")
+        << QStringList{"wayland-egl", "wayland"} << QStringList{} << start + "WAYLAND_DISPLAY is not set)";
+    QTest::newRow("nothing known: both") << QStringList{} << QStringList{"DISPLAY=:0"}
+                                         << start + "DISPLAY=:0, WAYLAND_DISPLAY is not set)";
 }
 
-QTEST_GUILESS_MAIN(CommandLine)
+void CommandLine::noDisplayLineNamesWhatWasTried() {
+    QFETCH(QStringList, tried);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, line);
+    QProcessEnvironment env;
+    for (const QString& assignment : environment)
+        env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+    QCOMPARE(noDisplayLine(QStringLiteral("kelvane"), tried, env), line);
+}
+
+QTEST_APPLESS_MAIN(CommandLine)
 #include "test_command_line.moc"
