@@ -3,26 +3,25 @@
 #   ./kelvane.sh run    install what is missing, build the release and launch the game
 #   ./kelvane.sh test   install what is missing, build with warnings as errors and run every test
 #   ./kelvane.sh sanitize  the same test suite built with the address, undefined-behaviour and leak sanitizers
-#   ./kelvane.sh deps   only install what is missing
+#   ./kelvane.sh deps   only install what is missing for all of the above
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-# Both verbs set up the whole machine, so that the game and every test run after either one.
-# Building and playing: compiler, CMake, Qt 6 (X11 and Wayland), and fonts for the Chinese texts
-# with stand-ins for Arial (Liberation Sans, metric-compatible) and Verdana (DejaVu Sans).
-packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
-    fonts-wqy-microhei fonts-liberation fonts-dejavu-core)
+# Building and playing: compiler, CMake, Qt 6 (X11 and Wayland) with its own texts in Chinese,
+# fonts for the Chinese texts with stand-ins for Arial (Liberation Sans, metric-compatible) and
+# Verdana (DejaVu Sans), and scdoc for the manual page the build makes.
+play_packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
+    qt6-translations-l10n fonts-wqy-microhei fonts-liberation fonts-dejavu-core scdoc)
 # What the tests add: Google Benchmark, an X server and its tools for the end-to-end tests,
 # strace for the file-access test, clang with its sanitizer and fuzzer runtimes, and the
 # Debian packaging and desktop-metadata tools for the package test: the package's checker,
-# the manual page's source format and reader, and the licence checker.
-packages+=(libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick strace
-    clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
-    lintian scdoc man-db reuse)
+# the manual page's reader, and the licence checker.
+test_packages=("${play_packages[@]}" libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
+    strace clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file lintian man-db reuse)
 # The real desktops: a window manager and its control tool for X11; a Wayland compositor run
 # headless, its screenshot and key tools, and what our own virtual-pointer client is built from;
 # the accessibility bus and the screen readers' library; XTEST and DAMAGE for the key probe.
-packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev wayland-protocols pkgconf
+test_packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev wayland-protocols pkgconf
     dbus at-spi2-core python3-pyatspi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
 
 missing_packages() {
@@ -49,25 +48,25 @@ ensure_packages() {
 
 case "${1:-}" in
 run)
-    ensure_packages "${packages[@]}"
+    ensure_packages "${play_packages[@]}"
     cmake --preset release
     cmake --build --preset release
     exec build/release/ui/kelvane
     ;;
 test)
-    ensure_packages "${packages[@]}"
+    ensure_packages "${test_packages[@]}"
     cmake --preset ci
     cmake --build --preset ci
     ctest --preset ci
     ;;
 sanitize)
-    ensure_packages "${packages[@]}"
+    ensure_packages "${test_packages[@]}"
     cmake --preset asan
     cmake --build --preset asan
     ctest --preset asan
     ;;
 deps)
-    ensure_packages "${packages[@]}"
+    ensure_packages "${test_packages[@]}"
     ;;
 *)
     echo "usage: $0 run | test | sanitize | deps" >&2

@@ -64,7 +64,8 @@ every full row is removed and scores 15 points.")
 # Chinese texts and for Arial and Verdana are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, fonts-liberation")
-# A native window on Wayland desktops; without it Qt runs the game through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# A native window on Wayland desktops, without which Qt runs the game through XWayland; and
+# Qt's own texts (the buttons of its message boxes) in Chinese, without which they are English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 include(CPack)
 

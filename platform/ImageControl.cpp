@@ -7,6 +7,7 @@
 #include <cmath>
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
     // Whatever is drawn on the canvas shows at the next paint, with no further call.
     picture_.Bitmap().Canvas().OnChange = [this] { scheduleFrame(); };
     picture_.OnChange = [this] { update(); };
@@ -49,6 +50,14 @@ TCanvas& TImage::Canvas() {
 
 void TImage::Reserve(QSize size) {
     picture_.Bitmap().Reserve(size.width(), size.height(), deviceScale());
+}
+
+void TImage::Describe(const QString& text) {
+    if (accessibleDescription() == text)
+        return; // Qt announces every call as a change
+    setAccessibleDescription(text);
+    if (hasFocus())
+        announcement_.Announce(text);
 }
 
 void TImage::paintEvent(QPaintEvent* /*event*/) {

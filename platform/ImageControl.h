@@ -1,6 +1,8 @@
 #pragma once
-// An image control: shows its picture at its top-left corner, pixel for pixel.
+// An image control: shows its picture at its top-left corner, pixel for pixel. It takes the
+// keyboard focus, so that a screen reader follows what it describes.
 
+#include "Accessibility.h"
 #include "Bitmap.h"
 
 #include <QElapsedTimer>
@@ -19,6 +21,9 @@ public:
     // Makes ready the memory of a picture of `size` at the screen's pixel density, so that the
     // canvas costs no fresh memory once the control has that size. Shows nothing.
     void Reserve(QSize size);
+    // Describes what the image shows to a screen reader: its accessible description, and, while
+    // it has the focus, an announcement of the new text. Nothing is sent when nothing changed.
+    void Describe(const QString& text);
 
 signals:
     // The control has just been painted on screen: its picture, or nothing while it is empty.
@@ -38,4 +43,5 @@ private:
     QElapsedTimer lastFrame_;
 
     TPicture picture_;
+    TAnnouncement announcement_{*this};
 };

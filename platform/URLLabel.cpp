@@ -1,7 +1,10 @@
 #include "URLLabel.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QUrl>
 
 namespace {
@@ -14,6 +17,7 @@ QColor toQColor(TColor c) {
 
 TURLLabel::TURLLabel(QWidget* parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
@@ -51,8 +55,35 @@ bool TURLLabel::Open() {
     return true;
 }
 
+void TURLLabel::Activate() {
+    if (!Open())
+        emit openFailed(Address());
+}
+
 void TURLLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !Open())
-        emit openFailed(Address());
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Activate();
+}
+
+void TURLLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        Activate();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+// The caption, and while the link has the focus the style's focus frame around it, so that a
+// keyboard user sees which link Return opens.
+void TURLLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }

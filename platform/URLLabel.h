@@ -1,6 +1,7 @@
 #pragma once
 // A link label: an underlined caption that opens its address with the desktop's default
-// handler for web or mail addresses when clicked. It never goes through a command line.
+// handler for web or mail addresses when clicked, or when Return or Space is pressed while it
+// has the keyboard focus, which Tab gives it. It never goes through a command line.
 
 #include "Canvas.h"
 
@@ -21,6 +22,8 @@ public:
     bool Open();
     // The address a click opens: the URL, or the caption when the URL is blank.
     [[nodiscard]] QString Address() const;
+    // What a click does: opens the address, or reports that it could not.
+    void Activate();
 
 signals:
     void opened(const QString& address);
@@ -30,6 +33,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyColor();

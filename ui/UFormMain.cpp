@@ -1,5 +1,6 @@
 #include "UFormMain.h"
 
+#include "Accessibility.h"
 #include "Bitmap.h"
 #include "ImageControl.h"
 #include "KelvaneAddresses.h"
@@ -40,6 +41,7 @@ const QString overText = QStringLiteral("游戏结束");
 
 TFormMain::TFormMain(QWidget* parent)
     : QMainWindow(parent), sheetResource(tileSheetResource), ui(std::make_unique<Ui::TFormMain>()) {
+    InstallAccessibility();
     ui->setupUi(this);
     applyLook();
     nameSeparators();
@@ -51,6 +53,8 @@ TFormMain::TFormMain(QWidget* parent)
     adjustSize();
     CentreOnScreen(*this);
     qApp->installEventFilter(this);
+    // The board has the keyboard focus from the start, so that a screen reader follows it.
+    ui->Image1->setFocus();
 }
 
 TFormMain::~TFormMain() {
@@ -100,7 +104,10 @@ void TFormMain::connectMenu() {
     bind(ui->N11, &TFormMain::N11Click);
     bind(ui->N12, &TFormMain::N12Click);
     bind(ui->N14, &TFormMain::N14Click);
-    bind(ui->N9, &TFormMain::N9Click);
+    // The About box runs a loop of its own until it closes. It opens once the command has
+    // returned, so that whoever gave the command, a screen reader's action among them, is not
+    // kept waiting for the box to close.
+    connect(ui->N9, &QAction::triggered, this, &TFormMain::N9Click, Qt::QueuedConnection);
     bind(ui->N7, &TFormMain::N7Click);
 }
 
@@ -136,9 +143,7 @@ void TFormMain::describeBoard() {
         const QString state = board->isover() ? overText : board->getrunning() ? runningText : pausedText;
         description = describedText.arg(board->score).arg(state);
     }
-    // Qt announces every call as a change, so only a real change is passed on.
-    if (ui->Image1->accessibleDescription() != description)
-        ui->Image1->setAccessibleDescription(description);
+    ui->Image1->Describe(description);
 }
 
 void TFormMain::fitToImage(QSize imageSize) {
@@ -164,6 +169,9 @@ void TFormMain::gamestart() {
     board = std::make_unique<TDispGroup>(sheet, standardBoard, pieceSeed);
     started = true;
     init();
+    // The board is described before it takes the focus, which a screen reader then reads out.
+    describeBoard();
+    ui->Image1->setFocus();
 }
 
 void TFormMain::init() {
@@ -177,6 +185,10 @@ void TFormMain::init() {
 
 void TFormMain::progexit() {
     board.reset();
+    // Exit ends the program even when it comes with the About box open (from a screen
+    // reader's action, as the box keeps mouse and keys for itself).
+    if (FormAbout != nullptr)
+        FormAbout->reject();
     close();
 }
 
@@ -223,6 +235,10 @@ void TFormMain::N14Click() {
 }
 
 void TFormMain::N9Click() {
+    if (FormAbout != nullptr) {
+        FormAbout->activateWindow(); // one box at a time
+        return;
+    }
     auto box = std::make_unique<TFormAbout>(this);
     // Declared after the box, so the pointer is cleared before the box is freed on every path.
     struct ClearFormAbout {
@@ -232,9 +248,12 @@ void TFormMain::N9Click() {
     QLabel& version = box->Label2();
     version.setText(ReplaceVersion(version.text(), QString::fromUtf8(kelvaneVersion)));
     box->exec();
+    if (!isVisible())
+        return; // Exit came while the box was open
     // Without a window manager the keyboard focus would stay with the closed box's window, and
-    // keys would reach nothing until the player clicked the game again.
+    // keys would reach nothing until the player clicked the game again. The board takes it back.
     activateWindow();
+    ui->Image1->setFocus();
 }
 
 void TFormMain::N7Click() {

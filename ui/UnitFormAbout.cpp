@@ -4,6 +4,7 @@
 #include "URLLabel.h"
 #include "WindowPlacement.h"
 
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPixmap>
 #include <cmath>
@@ -34,6 +35,8 @@ constexpr TColor visitedLinkColour = 0x465F82;
     return font;
 }
 
+// A link with its caption: the label keeps its place and grows, where the font needs it, to
+// show the whole caption, its descenders included.
 void makeLink(TURLLabel& label, const QString& caption, const QString& url) {
     QFont font = pixelFont(QStringLiteral("Verdana"), linkFontPixels);
     font.setUnderline(true);
@@ -41,6 +44,7 @@ void makeLink(TURLLabel& label, const QString& caption, const QString& url) {
     label.SetColors(linkColour, visitedLinkColour);
     label.setText(caption);
     label.SetURL(url);
+    label.resize(label.size().expandedTo(QFontMetrics(font).size(Qt::TextSingleLine, caption)));
 }
 
 // The icon at the screen's pixel density, each of its pixels an exact square of device pixels.
@@ -102,6 +106,9 @@ void TFormAbout::setUpLinks() {
     const QString mail = QString::fromUtf8(kelvaneMailAddress);
     makeLink(*ui->RzURLLabel4, homePage, homePage);
     makeLink(*ui->RzURLLabel1, mail, QStringLiteral("mailto:") + mail);
+    // A screen reader reads each link with the label in front of it.
+    ui->Label5->setBuddy(ui->RzURLLabel4);
+    ui->Label6->setBuddy(ui->RzURLLabel1);
     for (TURLLabel* link : {ui->RzURLLabel4, ui->RzURLLabel1})
         connect(link, &TURLLabel::openFailed, this, &TFormAbout::linkFailed);
 }

@@ -11,6 +11,7 @@
 #include "Timer.h"
 #include "UFormMain.h"
 #include "UnitFormAbout.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +94,7 @@ public:
     [[nodiscard]] const WindowStats& stats() const { return stats_; }
 
 private:
-    void trigger(const char* name) { window_.findChild<QAction*>(name)->trigger(); }
+    void trigger(const char* name) { triggerMenuItem(window_, name); }
     void note(const std::string& fault, const char* where) {
         if (fault_.empty() && !fault.empty())
             fault_ = std::string(where) + ": " + fault;

@@ -5,6 +5,7 @@
 #include "UFormMain.h"
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,7 @@ long tickCount() {
 }
 
 void trigger(TFormMain& w, const char* name) {
-    w.findChild<QAction*>(name)->trigger();
+    triggerMenuItem(w, name);
 }
 
 QString growth(long before, long after) {

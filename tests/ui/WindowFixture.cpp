@@ -25,10 +25,15 @@ QAction* WindowFixture::action(const char* name) const {
 }
 
 void WindowFixture::trigger(const char* name) {
-    QAction* item = action(name);
+    triggerMenuItem(*form_, name);
+}
+
+void triggerMenuItem(TFormMain& window, const char* name) {
+    auto* item = window.findChild<QAction*>(name);
     if (item == nullptr)
         qFatal("no menu item %s", name);
     item->trigger();
+    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
 }
 
 void WindowFixture::endGame() {

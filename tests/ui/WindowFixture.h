@@ -43,6 +43,11 @@ private:
     std::unique_ptr<TFormMain> form_;
 };
 
+// Triggers the window's menu item of that designer name as a click on it would: a command whose
+// window opens once the command has returned (About) opens before this returns, as the event
+// loop opens it right after a click.
+void triggerMenuItem(TFormMain& window, const char* name);
+
 // Runs `inside` from within the next modal loop. With `closeAfter`, the modal window is then
 // rejected unless `inside` closed it; without, closing it is left to `inside`.
 void whileModal(std::function<void(QWidget& modal)> inside, bool closeAfter = true);

@@ -1,0 +1,159 @@
+#include "Accessibility.h"
+
+#include "ImageControl.h"
+#include "URLLabel.h"
+
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+#include <QDialog>
+#include <QPointer>
+
+namespace {
+
+// The image control: a picture that may take the keyboard focus, with its announcements as
+// children.
+class TImageAccessible : public QAccessibleWidget {
+public:
+    explicit TImageAccessible(QWidget* image) : QAccessibleWidget(image, QAccessible::Canvas) {}
+
+    int childCount() const override { return static_cast<int>(announcements().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<TAnnouncement*> all = announcements();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? static_cast<int>(announcements().indexOf(qobject_cast<TAnnouncement*>(child->object()))) : -1;
+    }
+
+private:
+    QList<TAnnouncement*> announcements() const {
+        return widget()->findChildren<TAnnouncement*>(Qt::FindDirectChildrenOnly);
+    }
+};
+
+// An announcement: a notification whose name is the last text announced.
+class TAnnouncementAccessible : public QAccessibleObject {
+public:
+    explicit TAnnouncementAccessible(TAnnouncement* announcement) : QAccessibleObject(announcement) {}
+
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(object()->parent());
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? static_cast<const TAnnouncement*>(object())->Text() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = static_cast<const TAnnouncement*>(object())->Text().isEmpty();
+        return state;
+    }
+    QRect rect() const override {
+        const QAccessibleInterface* owner = parent();
+        return owner ? owner->rect() : QRect();
+    }
+};
+
+// A link label: a link named by its caption, whose one action opens it. The action only asks
+// for the opening, which follows once the caller has its answer: opening may show a message box
+// with a loop of its own.
+class TURLLabelAccessible : public QAccessibleWidget {
+public:
+    explicit TURLLabelAccessible(TURLLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return label()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            QMetaObject::invokeMethod(
+                label(), [link = QPointer<TURLLabel>(label())] { if (link) link->Activate(); },
+                Qt::QueuedConnection);
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        return action == pressAction() ? QStringList{QStringLiteral("Return"), QStringLiteral("Space")}
+                                       : QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    TURLLabel* label() const { return static_cast<TURLLabel*>(widget()); }
+};
+
+// A dialog that says whether it is modal, and lists only the children a user can come to see:
+// a child hidden on purpose, never shown, is left out.
+class TDialogAccessible : public QAccessibleWidget {
+public:
+    explicit TDialogAccessible(QWidget* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->isModal();
+        return state;
+    }
+    int childCount() const override { return static_cast<int>(shown().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QWidgetList children = shown();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index])
+                                                     : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? static_cast<int>(shown().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
+private:
+    // The children Qt would list, less those hidden on purpose.
+    QWidgetList shown() const {
+        QWidgetList children;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface* child = QAccessibleWidget::child(i);
+            auto* w = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+            if (w != nullptr && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                children << w;
+        }
+        return children;
+    }
+};
+
+QAccessibleInterface* widgetAccessibility(const QString& className, QObject* object) {
+    if (className == QLatin1String("TImage"))
+        return new TImageAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("TURLLabel"))
+        return new TURLLabelAccessible(static_cast<TURLLabel*>(object));
+    if (className == QLatin1String("TAnnouncement"))
+        return new TAnnouncementAccessible(static_cast<TAnnouncement*>(object));
+    // Reached for every dialog that Qt does not describe more closely, as it does a message box.
+    if (className == QLatin1String("QDialog"))
+        return new TDialogAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibility() {
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installFactory(widgetAccessibility);
+        installed = true;
+    }
+}
+
+TAnnouncement::TAnnouncement(QWidget& owner) : QObject(&owner) {}
+
+void TAnnouncement::Announce(const QString& text) {
+    text_ = text;
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent hide(this, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hide);
+    QAccessibleEvent show(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&show);
+}
