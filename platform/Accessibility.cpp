@@ -152,6 +152,9 @@ void TAnnouncement::Announce(const QString& text) {
     text_ = text;
     if (!QAccessible::isActive())
         return;
+    // The name first: a screen reader that kept the last one reads it afresh.
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
     QAccessibleEvent hide(this, QAccessible::ObjectHide);
     QAccessible::updateAccessibility(&hide);
     QAccessibleEvent show(this, QAccessible::ObjectShow);
