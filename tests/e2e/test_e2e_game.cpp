@@ -27,6 +27,7 @@ namespace {
 constexpr auto screenTimeout = 5s;
 constexpr auto exitTimeout = 5s;
 constexpr int longerThanATickMs = 800;
+constexpr auto steadyFor = 300ms; // longer than the game takes to make Start ready
 constexpr int centringSlack = 2; // device pixels of rounding in (screen - window) / 2
 constexpr int minGlyphInk = 20;  // ink pixels of a rendered two-character caption at scale 1
 
@@ -53,6 +54,7 @@ private slots:
 
     void mainWindowIsCentredWithItsTitle();
     void menuBarShowsFourDistinctCaptions();
+    void imageIsEmptyUntilStart();
     void startFromTheGameMenu();
     void boardIsDrawnTileByTile();
     void pausedPieceStaysPut();
@@ -167,6 +169,27 @@ void E2eGame::menuBarShowsFourDistinctCaptions() {
         for (int j = 0; j < i; ++j) {
             QVERIFY2(screen.copy(captions_[i]) != screen.copy(captions_[j]),
                      qPrintable(QStringLiteral("captions %1 and %2 look the same").arg(j).arg(i)));
+        }
+    }
+}
+
+// Before Start the window shows an empty image: the panel's face where the board will be, with no
+// wall, no piece, no score, even once the game has made Start ready behind the scenes. The panel's
+// bevel, a logical pixel around it, is left out.
+void E2eGame::imageIsEmptyUntilStart() {
+    const QRect image = onScreen(main_.image, game_.mainRect().topLeft()).adjusted(scale_, scale_, -scale_, -scale_);
+    const QRect inWindow = image.translated(-game_.mainRect().topLeft());
+    QVERIFY2(game_.waitForSteadyMain(inWindow, steadyFor, screenTimeout), "the main window kept changing before Start");
+    const QImage screen = game_.grab();
+    QVERIFY(!screen.isNull());
+    QVERIFY2(!findBoard(screen, image, sheet_, scale_), "a wall tile shows before Start");
+    const QRgb face = screen.pixel(image.topLeft());
+    QVERIFY2(face != white && !isInk(face), "the panel's face is white or dark before Start");
+    for (int y = image.top(); y <= image.bottom(); ++y) {
+        for (int x = image.left(); x <= image.right(); ++x) {
+            if (screen.pixel(x, y) != face) {
+                QFAIL(qPrintable(QStringLiteral("the image shows something at %1,%2 before Start").arg(x).arg(y)));
+            }
         }
     }
 }

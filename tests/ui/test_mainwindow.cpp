@@ -1,5 +1,6 @@
 // The main window: its shape, Start, the menu commands and the keys.
 
+#include "Bitmap.h"
 #include "ImageControl.h"
 #include "Timer.h"
 #include "Udiamonds.h"
@@ -38,6 +39,8 @@ private slots:
     void nothingHappensBeforeStart_data();
     void nothingHappensBeforeStart();
     void startDrawsTheBoard();
+    void imageStaysEmptyUntilStart();
+    void startPlaysTheSeedsPieces();
     void pauseAndReturnToggleAlike_data();
     void pauseAndReturnToggleAlike();
     void keysReachTheGameFromEveryChild_data();
@@ -172,6 +175,41 @@ void TestMainWindow::startDrawsTheBoard() {
     const int scale = qRound(shown.devicePixelRatio());
     QCOMPARE(shown.pixelColor(8 * scale, 24 * scale),
              QColor(int(wall & 0xFF), int((wall >> 8) & 0xFF), int(wall >> 16)));
+}
+
+// Start is made ready off screen once the window shows; until the player chooses Start the image
+// shows nothing but the panel's face: no walls, no piece, no score.
+void TestMainWindow::imageStaysEmptyUntilStart() {
+    WindowFixture w;
+    TImage& image = w->Image1();
+    QTRY_VERIFY(image.Picture().Bitmap().Reserved());
+    QCoreApplication::processEvents();
+    QVERIFY(image.Picture().Bitmap().Empty());
+    const QImage shown = image.grab().toImage();
+    const QRgb face = shown.pixel(0, 0);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != face)
+                QFAIL(qPrintable(QStringLiteral("the image shows something at %1,%2 before Start").arg(x).arg(y)));
+    QCOMPARE(QColor(face), w->palette().color(QPalette::Window));
+}
+
+// The pieces of a game come from its seed alone: making Start ready draws none of them.
+void TestMainWindow::startPlaysTheSeedsPieces() {
+    constexpr std::uint32_t seed = 20261215;
+    constexpr int pieces = 4;
+    TBitmap sheet;
+    QVERIFY(sheet.LoadFromResourceID(tileSheetResource));
+    TDispGroup alone(sheet, standardBoard, seed);
+    WindowFixture w(seed);
+    QTRY_VERIFY(w->Image1().Picture().Bitmap().Reserved());
+    w.start();
+    for (int k = 0; k < pieces; ++k) {
+        QCOMPARE(w.board().piece->kind, alone.piece->kind);
+        QCOMPARE(w.board().piece->tile, alone.piece->tile);
+        w.board().newpiece();
+        alone.newpiece();
+    }
 }
 
 void TestMainWindow::pauseAndReturnToggleAlike_data() {
