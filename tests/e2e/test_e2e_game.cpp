@@ -30,6 +30,7 @@ constexpr int longerThanATickMs = 800;
 constexpr auto steadyFor = 300ms; // longer than the game takes to make Start ready
 constexpr int centringSlack = 2; // device pixels of rounding in (screen - window) / 2
 constexpr int minGlyphInk = 20;  // ink pixels of a rendered two-character caption at scale 1
+constexpr int scoreFontPixels = 11;
 
 using menu::aboutItem;
 using menu::captionCount;
@@ -40,6 +41,17 @@ const QRgb white = qRgb(255, 255, 255);
 
 QString describe(const QRect& rect) {
     return QStringLiteral("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+// Empty when the ink of a text on screen has the size of the same text drawn alone, give or take
+// what the hinting of another font engine moves: a fifth, or a device pixel on a small text.
+QString sameTextSize(const QRect& shown, const QRect& alone) {
+    const auto near = [](int a, int b) { return qAbs(a - b) <= qMax(1, b / 5); };
+    if (!shown.isNull() && near(shown.width(), alone.width()) && near(shown.height(), alone.height())) {
+        return {};
+    }
+    return QStringLiteral("its ink is %1 x %2, drawn alone %3 x %4")
+        .arg(shown.width()).arg(shown.height()).arg(alone.width()).arg(alone.height());
 }
 
 } // namespace
@@ -71,6 +83,9 @@ private:
     [[nodiscard]] bool isCentred(const QRect& rect) const;
     // A logical rectangle of a window at `windowAt`, in device pixels on the screen.
     [[nodiscard]] QRect onScreen(const QRect& logical, QPoint windowAt) const;
+    // Empty when the link shows its whole caption inside `label`: its descenders and underline end
+    // where they end when the caption is drawn alone, and so does its last letter.
+    [[nodiscard]] QString linkCut(const QImage& screen, const QRect& label, const LinkLayout& link) const;
     // Empty when `area` has the detail of device pixels at scale 2, or at scale 1.
     [[nodiscard]] QString lacksDetail(const QImage& screen, const QRect& area) const;
     [[nodiscard]] Cells pieceNow();
@@ -105,6 +120,18 @@ QRect E2eGame::onScreen(const QRect& logical, QPoint windowAt) const {
 
 QString E2eGame::lacksDetail(const QImage& screen, const QRect& area) const {
     return scale_ == 2 ? lacksDeviceDetail(screen, area) : QString();
+}
+
+QString E2eGame::linkCut(const QImage& screen, const QRect& label, const LinkLayout& link) const {
+    const QImage alone = drawnAlone(link.text, link.font, link.colour, QColor(screen.pixel(label.topLeft())), scale_);
+    const QRect whole = inkBounds(alone, alone.rect());
+    const QRect shown = inkBounds(screen, label).translated(-label.topLeft());
+    if (!shown.isNull() && shown.bottom() == whole.bottom() && shown.right() >= whole.right() - scale_) {
+        return {};
+    }
+    return QStringLiteral("the link %1 shows its ink down to row %2 and across to column %3 of its label; drawn "
+                          "alone it reaches row %4 and column %5")
+        .arg(link.text).arg(shown.bottom()).arg(shown.right()).arg(whole.bottom()).arg(whole.right());
 }
 
 Cells E2eGame::pieceNow() {
@@ -254,6 +281,13 @@ void E2eGame::boardIsDrawnTileByTile() {
     QVERIFY2(lack.isEmpty(), qPrintable(lack));
     QVERIFY(view.isWhite({board::wallRight, 0}));
     checkFirstPiece(view);
+    // As large as the text drawn alone at this scale: the score in Arial at 8 points of 96 to the
+    // inch, that is 11 pixels, black on white.
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(scoreFontPixels);
+    const QImage alone = drawnAlone(QStringLiteral("得分:0"), arial, Qt::black, Qt::white, scale_);
+    const QString size = sameTextSize(inkBounds(screen, scoreArea), inkBounds(alone, alone.rect()));
+    QVERIFY2(size.isEmpty(), qPrintable("the score: " + size));
 }
 
 // The first piece: three or four cells of one piece tile in the 3 x 3 box around the spawn
@@ -389,6 +423,10 @@ void E2eGame::aboutBoxOpensAndCloses() {
     for (const QRect& text : {title, help, button}) {
         const QString lack = lacksDetail(screen, text);
         QVERIFY2(lack.isEmpty(), qPrintable(lack));
+    }
+    for (const LinkLayout& link : about_.links) {
+        const QString cut = linkCut(screen, onScreen(link.rect, at), link);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
     QVERIFY2(closed, "the About box did not close");
     QVERIFY(game_.windows().contains(game_.mainWindow()));

@@ -116,7 +116,14 @@ void TestAboutBox::childBounds() {
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     const auto* child = box.findChild<QWidget*>(name);
     QVERIFY(child);
-    QCOMPARE(child->geometry(), bounds);
+    if (const auto* link = qobject_cast<const TURLLabel*>(child)) {
+        // A link keeps its place and grows where its font needs more room for the caption.
+        const QSize needs = QFontMetrics(link->font()).size(Qt::TextSingleLine, link->text());
+        QCOMPARE(child->pos(), bounds.topLeft());
+        QCOMPARE(child->size(), bounds.size().expandedTo(needs));
+    } else {
+        QCOMPARE(child->geometry(), bounds);
+    }
     QCOMPARE(child->isVisible(), name != "Memo2");
 }
 

@@ -43,5 +43,9 @@ AboutLayout aboutLayout() {
     l.title = box.findChild<QLabel*>("Label1")->geometry();
     l.help = box.findChild<QPlainTextEdit*>("Memo1")->geometry();
     l.closeButton = box.findChild<QPushButton*>("Button1")->geometry();
+    for (const char* name : {"RzURLLabel4", "RzURLLabel1"}) {
+        const auto* link = box.findChild<QLabel*>(name);
+        l.links.append({link->geometry(), link->text(), link->font(), link->palette().color(QPalette::WindowText)});
+    }
     return l;
 }

@@ -1,5 +1,6 @@
 #include "ScreenScan.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -38,6 +39,33 @@ int inkCount(const QImage& screen, const QRect& area) {
         }
     }
     return count;
+}
+
+QRect inkBounds(const QImage& screen, const QRect& area) {
+    const QRect inside = area & screen.rect();
+    QRect bounds;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (isInk(screen.pixel(x, y))) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+QImage drawnAlone(const QString& text, const QFont& font, QColor colour, QColor background, int scale) {
+    const QFontMetrics metrics(font);
+    // Room beyond the font's own measure for glyphs, underlines and hinting that reach past it.
+    const QSize room = metrics.size(Qt::TextSingleLine, text) + QSize(metrics.height(), metrics.height());
+    QImage image(room * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(QPoint(), room), Qt::AlignLeft | Qt::AlignTop, text);
+    return image;
 }
 
 QList<Run> inkRuns(const QImage& screen, const QRect& area, Qt::Orientation orientation, int maxGap) {

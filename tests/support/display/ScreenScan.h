@@ -2,6 +2,8 @@
 // Reading a screenshot without knowing the toolkit's metrics: exact matches of a known square
 // of pixels, and runs of dark "ink" pixels that show where text was rendered.
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -19,6 +21,14 @@ struct Run {
 // Text pixels: clearly darker than any face, bevel or highlight colour of a light theme.
 [[nodiscard]] bool isInk(QRgb pixel);
 [[nodiscard]] int inkCount(const QImage& screen, const QRect& area);
+// The smallest rectangle holding every ink pixel of `area`; null when there is none.
+[[nodiscard]] QRect inkBounds(const QImage& screen, const QRect& area);
+
+// `text` drawn alone in `font` and `colour` on `background`, its top-left corner at the image's,
+// at `scale` device pixels per logical pixel: what a text should look like, to hold a
+// screenshot against. The image is large enough to hold the whole text, whatever it needs.
+[[nodiscard]] QImage drawnAlone(const QString& text, const QFont& font, QColor colour, QColor background,
+                                int scale);
 
 // The runs of rows (Qt::Vertical) or columns (Qt::Horizontal) of `area` that hold ink; runs
 // separated by at most `maxGap` ink-free lines are merged into one.
