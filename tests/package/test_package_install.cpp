@@ -38,6 +38,11 @@ const QString manualPage = QStringLiteral("usr/share/man/man6/kelvane.6.gz");
 const QString docDir = QStringLiteral("usr/share/doc/kelvane/");
 const QString iconName = QStringLiteral("kelvane");
 constexpr int iconDesignSize = 32; // the icon's own pixels; the other sizes derive from them
+// Sizes drawn anew rather than magnified are held against the design seen from afar: both
+// averaged over a coarse grid, each channel (alpha too) within a share of its range per cell.
+constexpr int iconCoarseGrid = 4;
+constexpr int iconCellTolerance = 64;  // of 255, in any one cell
+constexpr double iconMeanTolerance = 24; // of 255, over the whole grid
 
 QString iconPath(int size) {
     return QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/kelvane.png").arg(size);
@@ -106,6 +111,32 @@ QStringList findings(const QString& report) {
         }
     }
     return lines;
+}
+
+// Empty when `picture` looks like `design` from afar: both averaged (premultiplied, so a clear
+// pixel adds no colour) over a coarse grid, every channel of every cell close.
+QString coarselyUnlike(const QImage& picture, const QImage& design) {
+    const auto coarse = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            .scaled(iconCoarseGrid, iconCoarseGrid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage a = coarse(picture);
+    const QImage b = coarse(design);
+    double total = 0;
+    for (int y = 0; y < iconCoarseGrid; ++y) {
+        for (int x = 0; x < iconCoarseGrid; ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)}) {
+                if (qAbs(d) > iconCellTolerance) {
+                    return QStringLiteral("cell %1,%2 of the coarse grid differs by %3").arg(x).arg(y).arg(qAbs(d));
+                }
+                total += qAbs(d);
+            }
+        }
+    }
+    const double mean = total / (iconCoarseGrid * iconCoarseGrid * 4);
+    return mean <= iconMeanTolerance ? QString() : QStringLiteral("the coarse grid differs by %1 on average").arg(mean);
 }
 
 // The squares of the scalable icon painted on a transparent image of its view box.
@@ -289,17 +320,20 @@ void PackageInstall::iconsAreTheGamesIcon_data() {
 }
 
 // The window's icon, as compiled into the game, is the 32-pixel one; 64, 128 and 256 are its
-// pixels as exact square blocks, with no blending.
+// pixels as exact square blocks, with no blending. 16, 22, 24 and 48 are the same picture drawn
+// at their size: alike where they are averaged over a coarse grid.
 void PackageInstall::iconsAreTheGamesIcon() {
     QFETCH(int, size);
     QFETCH(int, factor);
     const QImage installed = QImage(inRoot(iconPath(size))).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(installed.size(), QSize(size, size));
-    if (factor == 0) {
-        return;
-    }
     const QImage design = QImage(QStringLiteral(KELVANE_ICON)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(design.size(), QSize(iconDesignSize, iconDesignSize));
+    if (factor == 0) {
+        const QString unlike = coarselyUnlike(installed, design);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
+        return;
+    }
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             if (installed.pixel(x, y) != design.pixel(x / factor, y / factor)) {
