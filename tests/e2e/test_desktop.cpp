@@ -72,6 +72,7 @@ private slots:
     void keysDoNotReachTheBoard();
     // Last but one: openbox moves the window when it refuses a new size.
     void windowHasAFixedSize();
+    void windowClassIsTheDesktopEntrys();
     void closeBoxEndsTheGameWithStatusZero();
 
 private:
@@ -215,6 +216,23 @@ void DesktopTest::windowHasAFixedSize() {
     QVERIFY2(request({"-e", "0,-1,-1,800,700"}, QStringLiteral("above"), false),
              qPrintable("no answer from openbox: " + x().lastFailure()));
     QCOMPARE(game_.mainRect().size(), before.size());
+}
+
+// Desktops on X11 tie a window to its launcher and icon through its class (WM_CLASS), which the
+// desktop entry names as StartupWMClass.
+void DesktopTest::windowClassIsTheDesktopEntrys() {
+    QFile entry(QStringLiteral(KELVANE_DESKTOP_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("^StartupWMClass=(.+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(entry.readAll()));
+    QVERIFY2(named.hasMatch(), "the desktop entry names no StartupWMClass");
+    const QString wmClass = text(x().property(game_.mainWindow(), QStringLiteral("WM_CLASS")));
+    // WM_CLASS(STRING) = "instance", "class"
+    const QRegularExpressionMatch shown =
+        QRegularExpression(QStringLiteral("= \"([^\"]*)\", \"([^\"]*)\"$")).match(wmClass);
+    QVERIFY2(shown.hasMatch(), qPrintable(wmClass));
+    QCOMPARE(shown.captured(2), named.captured(1).trimmed());
 }
 
 void DesktopTest::clientAreaOpensCentred() {
