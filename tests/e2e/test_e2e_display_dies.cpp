@@ -1,6 +1,8 @@
-// The compositor dies under a running game: every later step of the harness fails at once with
-// a message that names sway, the step and that sway is gone; the game ends on its own; stopping
-// leaves no process of the session behind. A compositor that is not installed is named too.
+// The display dies under a running game. With sway, every later step of the harness fails at
+// once with a message that names sway, the step and that sway is gone; stopping leaves no process
+// of the session behind; a compositor that is not installed is named too. With sway or Xvfb, the
+// game ends on its own with status 1, on X11 (where the test reads its words) with a line that
+// says the connection broke.
 
 #include "RunningGame.h"
 #include "SwayServer.h"
@@ -19,13 +21,28 @@ namespace {
 
 constexpr int goneTimeoutMs = 10000;
 
+constexpr int displayLostStatus = 1;
+
 bool exists(qint64 pid) {
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+// The game with its standard error kept in `errors`, to read what it said as it ended.
+GameLaunch keepingErrors(const QTemporaryDir& folder) {
+    GameLaunch launch;
+    launch.program = QStringLiteral("/bin/sh");
+    launch.args = {"-c", R"(exec "$0" 2>"$1")", QStringLiteral(KELVANE_EXECUTABLE), folder.filePath("errors")};
+    return launch;
+}
+
+QString errors(const QTemporaryDir& folder) {
+    QFile file(folder.filePath("errors"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
-class E2eCompositorDies : public QObject {
+class E2eDisplayDies : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,15 +79,27 @@ private slots:
         QVERIFY2(game.x().lastFailure().startsWith("sway: click at device pixel 10,10: "),
                  qPrintable(game.x().lastFailure()));
 
-        // The game sees its connection break and ends by itself, not with status 0.
-        const QString ended = game.waitForExit(10s);
-        QVERIFY2(!ended.isEmpty(), "the game went on without its compositor, or ended with status 0");
-        qInfo("%s\n%s\nthe game: %s", qPrintable(keys), qPrintable(shot), qPrintable(ended));
+        // The game sees its connection break and ends by itself with its status for that.
+        QCOMPARE(game.waitForExit(10s), QStringLiteral("exit code %1").arg(displayLostStatus));
+        qInfo("%s\n%s", qPrintable(keys), qPrintable(shot));
 
         game.stop();
         for (qint64 pid : std::as_const(session))
             QVERIFY2(!exists(pid), qPrintable(QStringLiteral("process %1 of the session is still there").arg(pid)));
         QCOMPARE(childProcesses(QCoreApplication::applicationPid()), QList<qint64>());
+    }
+
+    // The X server goes away under the game: the game ends by itself with status 1, and says why.
+    void x11ServerDies() {
+        RunningGame game(DisplayChoice{QStringLiteral("xvfb"), 1});
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString started = game.start(keepingErrors(folder), QStringLiteral("Kelvane"));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        game.display().stop();
+        QCOMPARE(game.waitForExit(10s), QStringLiteral("exit code %1").arg(displayLostStatus));
+        QVERIFY2(errors(folder).contains(QLatin1String("The X11 connection broke")), qPrintable(errors(folder)));
+        game.stop();
     }
 
     // Every tool of the session is on PATH but sway.
@@ -91,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(E2eCompositorDies)
-#include "test_e2e_compositor_dies.moc"
+QTEST_MAIN(E2eDisplayDies)
+#include "test_e2e_display_dies.moc"
