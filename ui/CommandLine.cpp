@@ -63,12 +63,10 @@ QString shown(const QString& argument) {
 }
 
 // The option as typed (its dashes and name, up to a '=') that named the unknown option `name`:
-// the parser takes two dashes from "--name" and one from "-name".
+// the parser takes two dashes from "--name" and one from "-name". The first that fits comes
+// before any "--" that ends the options, and a "--" may as well be an option's value.
 QString typedOption(const QStringList& arguments, const QString& name) {
     for (const QString& argument : arguments.mid(1)) {
-        if (argument == QLatin1String("--")) {
-            break; // what follows is no option
-        }
         const QString option = argument.section(QLatin1Char('='), 0, 0);
         const qsizetype dashes = option.startsWith(QLatin1String("--")) ? 2 : 1;
         if (option.startsWith(QLatin1Char('-')) && option.mid(dashes) == name) {

@@ -68,6 +68,7 @@ void CommandLine::answers_data() {
           "--style");
     error("an argument, not an option", {"save.dat"},
           "kelvane: unexpected argument 'save.dat'; the game takes no arguments", "save.dat");
+    error("unknown option after -- as a value", {"-platform", "--", "-s"}, "kelvane: unknown option '-s'", "-s");
     error("an argument after --", {"--", "--help"},
           "kelvane: unexpected argument '--help'; the game takes no arguments", "--help");
     error("an empty argument", {""}, "kelvane: unexpected argument ''; the game takes no arguments", "");
