@@ -153,6 +153,24 @@ QList<AccessibleNode> accessibleTree(const SessionBus& bus, qint64 pid, const Tr
     return tree;
 }
 
+const AccessibleNode* findNode(const QList<AccessibleNode>& tree, const QString& name, const QString& role) {
+    const auto found = std::find_if(tree.cbegin(), tree.cend(), [&](const AccessibleNode& node) {
+        return node.name == name && node.role == role;
+    });
+    return found == tree.cend() ? nullptr : &*found;
+}
+
+QStringList childrenOf(const QList<AccessibleNode>& tree, const AccessibleNode* parent) {
+    QStringList children;
+    for (auto node = tree.cbegin() + (parent - tree.constData()) + 1;
+         node != tree.cend() && node->depth > parent->depth; ++node) {
+        if (node->depth == parent->depth + 1) {
+            children << node->role + QLatin1Char(' ') + node->name;
+        }
+    }
+    return children;
+}
+
 QString describe(const QList<AccessibleNode>& tree) {
     QStringList lines;
     for (const AccessibleNode& node : tree) {

@@ -64,6 +64,11 @@ struct TreeCondition {
 [[nodiscard]] QList<AccessibleNode> accessibleTree(const SessionBus& bus, qint64 pid,
                                                    const TreeCondition& condition,
                                                    std::chrono::milliseconds timeout, QString* failure);
+// The first object of `tree` with that name and role; null when there is none.
+[[nodiscard]] const AccessibleNode* findNode(const QList<AccessibleNode>& tree, const QString& name,
+                                             const QString& role);
+// The children of `parent`, an object of `tree`, in order, each as its role and name ("label 主页:").
+[[nodiscard]] QStringList childrenOf(const QList<AccessibleNode>& tree, const AccessibleNode* parent);
 // The tree, one object a line, indented by depth, for failure messages.
 [[nodiscard]] QString describe(const QList<AccessibleNode>& tree);
 

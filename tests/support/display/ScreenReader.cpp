@@ -9,9 +9,19 @@ constexpr auto focusSettles = 300ms; // long enough for a focus event that would
 
 } // namespace
 
-QString ScreenReader::listen(qint64 pid) {
-    pid_ = pid;
-    return events_.start(pid);
+QString ScreenReader::start(RunningGame& game, const QString& executable, const QString& captionStart) {
+    if (QString failure = bus_.start(); !failure.isEmpty()) {
+        return failure;
+    }
+    game.display().setSessionBus(bus_.address());
+    // Qt joins the accessibility bus only when asked to; no screen reader runs to ask it.
+    game.display().setClientVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    if (QString failure = game.start(executable, captionStart); !failure.isEmpty()) {
+        return failure;
+    }
+    game_ = &game;
+    pid_ = game.process().processId();
+    return events_.start(pid_);
 }
 
 void ScreenReader::stop() {

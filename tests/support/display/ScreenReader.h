@@ -6,6 +6,7 @@
 
 #include "Accessibility.h"
 #include "AccessibleEvents.h"
+#include "RunningGame.h"
 
 #include <QList>
 #include <QString>
@@ -14,11 +15,9 @@
 
 class ScreenReader {
 public:
-    // Starts the bus; empty on success. Programs join it with address() as their session bus.
-    [[nodiscard]] QString startBus() { return bus_.start(); }
-    [[nodiscard]] QString address() const { return bus_.address(); }
-    // Listens to program `pid` from now on; empty once registered.
-    [[nodiscard]] QString listen(qint64 pid);
+    // Starts the bus, then the game on it as RunningGame::start() does, then listens to it.
+    // Empty once the listener is registered, otherwise the step that failed.
+    [[nodiscard]] QString start(RunningGame& game, const QString& executable, const QString& captionStart);
     void stop();
 
     [[nodiscard]] AccessibleEvents& events() { return events_; }
@@ -26,7 +25,8 @@ public:
     QList<AccessibleNode> tree(const TreeCondition& condition = {});
     [[nodiscard]] QString treeFailure() const { return treeFailure_; }
 
-    // Each action must return within `bound` seconds, without error, and leave the object named
+    // Each action must return within `bound` seconds, without error, with the program still
+    // running, and leave the object named
     // `describedName` described as `descriptions` says: one description for all, one each, or none to leave
     // it unchecked.
     [[nodiscard]] QString act(const QList<AccessibleAction>& actions, const QString& describedName = {},
@@ -47,6 +47,7 @@ public:
 private:
     SessionBus bus_;
     AccessibleEvents events_{bus_};
+    RunningGame* game_ = nullptr;
     qint64 pid_ = 0;
     QString treeFailure_;
 };
