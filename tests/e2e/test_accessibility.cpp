@@ -111,7 +111,9 @@ void AccessibilityTest::initTestCase() {
         mail_ = form.findChild<QLabel*>(QStringLiteral("RzURLLabel1"))->text();
         help_ = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
     }
-    VERIFY_EMPTY(reader_.start(game_, QStringLiteral(KELVANE_EXECUTABLE), QStringLiteral("Kelvane")));
+    // KELVANE_E2E_GAME runs another build of the game through the same steps.
+    const QString executable = qEnvironmentVariable("KELVANE_E2E_GAME", QStringLiteral(KELVANE_EXECUTABLE));
+    VERIFY_EMPTY(reader_.start(game_, executable, QStringLiteral("Kelvane")));
     captions_ = menu::waitForCaptions(game_);
     QVERIFY2(captions_.size() == menu::captionCount,
              qPrintable(QStringLiteral("%1 captions on the menu bar").arg(captions_.size())));
