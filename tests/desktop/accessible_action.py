@@ -70,7 +70,8 @@ def main():
     parser.add_argument("--describe")
     parser.add_argument("steps", nargs="+", metavar="NAME|ROLE|ACTION")
     args = parser.parse_args()
-    Atspi.set_timeout(int(CALL_TIMEOUT * 1000), int(FIND_TIMEOUT * 1000))
+    # A program that joined the bus lately gets the longer of the two; ours is long up.
+    Atspi.set_timeout(int(CALL_TIMEOUT * 1000), int(CALL_TIMEOUT * 1000))
     app = find_program(args.pid, FIND_TIMEOUT)
     if app is None:
         print(f"program {args.pid} did not appear on the accessibility bus within {FIND_TIMEOUT} s",
