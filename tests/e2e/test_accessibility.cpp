@@ -334,11 +334,12 @@ void AccessibilityTest::actionsWhilePausedKeepTheBoard() {
     QVERIFY2(board_.image() == before, "the paused board changed");
 }
 
-// Five times faster is the floor, 1 ms: the pieces then fall unguided until one has no room.
+// Five times faster is the floor, 1 ms; Restart goes on with an empty board and the score, and
+// the pieces then fall unguided until one has no room.
 void AccessibilityTest::gameOverIsAnnounced() {
     VERIFY_EMPTY(act(QList<AccessibleAction>(5, command::faster), {paused(score_)}));
     const qsizetype from = now();
-    VERIFY_EMPTY(act({command::pause}));
+    VERIFY_EMPTY(act({command::restart}));
     const int score = board_.describedScore(from, described::overState, gameOverTimeout);
     QVERIFY2(score >= score_ && score % TDispGroup::rowScore == 0,
              qPrintable("no game over, or at a wrong score:\n" + reader_.events().describe(from)));
