@@ -84,8 +84,9 @@ void SessionBus::stop() {
 
 void startDesktopTool(QProcess& tool, const SessionBus& bus, const QString& script, const QStringList& args) {
     tool.setProcessEnvironment(bus.environment());
+    // -B: the tools' shared module is imported from the source tree, which stays as it is.
     startDyingWithParent(tool, QStringLiteral("/usr/bin/python3"),
-                         QStringList{QStringLiteral(KELVANE_DESKTOP_TOOLS "/") + script} + args);
+                         QStringList{"-B", QStringLiteral(KELVANE_DESKTOP_TOOLS "/") + script} + args);
 }
 
 namespace {
@@ -184,11 +185,14 @@ QString describe(const QList<AccessibleNode>& tree) {
                 states << QString::fromLatin1(state);
             }
         }
-        lines << QStringLiteral("%1%2 \"%3\" [%4] {%5}%6")
+        lines << QStringLiteral("%1%2 \"%3\" [%4] {%5}%6%7")
                      .arg(QString(node.depth * 2, QLatin1Char(' ')), node.role, node.name, node.description,
                           states.join(QLatin1Char(' ')),
                           node.actions.isEmpty() ? QString()
-                                                 : QLatin1Char(' ') + node.actions.join(QLatin1Char(',')));
+                                                 : QLatin1Char(' ') + node.actions.join(QLatin1Char(',')),
+                          node.labelledBy.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" labelled by ") + node.labelledBy.join(QLatin1Char(',')));
     }
     return lines.join(QLatin1Char('\n'));
 }
