@@ -6,64 +6,30 @@
 
 Run it in the program's D-Bus session, whose accessibility bus is up. The output is one JSON
 list of objects in tree order: depth, role, name, description, text (for objects with a text
-interface) and showing. Exits 2 with a message when the program does not appear on the bus
-within the timeout. With --wait-name it reads the tree again until a showing object of that
-name is in it, with --wait-description until an object of that name has that description, both
-within the timeout; otherwise it prints the last tree read and exits 3.
+interface), the states showing, focused, focusable and modal, the names of the object's actions
+and the names of the objects it is labelled by. Exits 2 with a message when the program does
+not appear on the bus within the timeout. With --wait-name it reads the tree again until a
+showing object of that name is in it, with --wait-description until an object of that name has
+that description, both within the timeout; otherwise it prints the last tree read and exits 3.
 Needs Debian's python3-pyatspi (and so Debian's /usr/bin/python3).
 """
 import argparse
 import json
 import sys
 import time
-import warnings
 
-warnings.filterwarnings("ignore", category=DeprecationWarning)
-import pyatspi  # noqa: E402
-from gi.repository import GLib  # noqa: E402
-
-MAX_DEPTH = 40
+from atspi_program import GLib, actions_of, find_program, labels_of, summary, text_of, walk
 
 
-def find_program(pid, timeout):
-    """Polls the registry until the program is listed, at most `timeout` seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        for app in pyatspi.Registry.getDesktop(0):
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except GLib.Error:
-                continue  # it went away while we looked
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.1)
-
-
-def text_of(acc):
-    try:
-        return acc.queryText().getText(0, -1)
-    except NotImplementedError:
-        return None
-
-
-def walk(acc, depth, out):
-    if acc is None or depth > MAX_DEPTH:
-        return
-    try:
-        out.append({
-            "depth": depth,
-            "role": acc.getRoleName(),
-            "name": acc.name,
-            "description": acc.description,
-            "text": text_of(acc),
-            "showing": acc.getState().contains(pyatspi.STATE_SHOWING),
-        })
-        children = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
-    except GLib.Error:
-        return  # the object went away while we read it
-    for child in children:
-        walk(child, depth + 1, out)
+def read_tree(app):
+    tree = []
+    for depth, acc in walk(app):
+        try:
+            tree.append({"depth": depth, **summary(acc), "text": text_of(acc),
+                         "actions": actions_of(acc), "labelled_by": labels_of(acc)})
+        except GLib.Error:
+            continue  # the object went away while we read it
+    return tree
 
 
 def wanted(tree, name, description):
@@ -95,8 +61,8 @@ def main():
               file=sys.stderr)
         return 2
     while True:
-        tree = []
-        walk(app, 0, tree)
+        app.clear_cache()  # each reading asks the program afresh
+        tree = read_tree(app)
         if wanted(tree, args.wait_name, description):
             json.dump(tree, sys.stdout, ensure_ascii=False)
             return 0

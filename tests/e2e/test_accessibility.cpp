@@ -1,14 +1,17 @@
-// The game as a screen reader finds it: its accessible tree read through AT-SPI on a private
-// D-Bus session, while the game runs on Xvfb and is played with real clicks and keys. Menu
-// items must read as their captions, the About box's texts must be readable while it is open,
-// and the board must say whether a game is running, paused or over, and the score.
+// The game as a screen reader meets it, through AT-SPI on a private D-Bus session, while the
+// game runs on Xvfb under a window manager and is played with real keys and clicks: the tree it
+// reads, which object has the focus, the events it receives during a game, and the actions it
+// performs, which must return at once and do only what the same menu command does. The steps
+// share one program and run in the order they are declared; each needs the earlier ones.
 //
-// Texts come from the About box built here (offscreen) where the build decides them, and are
-// written out where they are the game's own words.
+// The addresses and the help come from the About box built here (offscreen), as the build
+// decides them; every other text is the game's own words, written out.
 
-#include "Accessibility.h"
+#include "FormLayout.h"
 #include "GameMenu.h"
+#include "PlayedBoard.h"
 #include "RunningGame.h"
+#include "ScreenReader.h"
 #include "UnitFormAbout.h"
 
 #include <QLabel>
@@ -17,33 +20,32 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
+using described::over;
+using described::paused;
+using described::running;
+
+// Fails the step with `failure`, a check's answer, unless it is empty.
+#define VERIFY_EMPTY(failure)                                                                                \
+    do {                                                                                                     \
+        const QString answer = (failure);                                                                    \
+        QVERIFY2(answer.isEmpty(), qPrintable(answer));                                                      \
+    } while (false)
 
 namespace {
 
 constexpr auto screenTimeout = 5s;
-constexpr auto treeTimeout = 10s;
+constexpr auto eventTimeout = ScreenReader::eventTimeout;
+constexpr auto heardTimeout = 2s; // for the first events once the listener is registered
+constexpr auto gameOverTimeout = 20s;
+constexpr auto exitTimeout = 5s;
+constexpr int pieceLimit = 40; // pieces played at most before a row must be removed
+constexpr QPoint gridPixel{standardTileSize * standardBoard.left + 8, standardTileSize* standardBoard.top};
+const QRgb gridColour = qRgb(0xF0, 0xF0, 0xFF); // $FFF0F0
+
 const QString aboutCaption = QStringLiteral("关于");
-const QString boardName = QStringLiteral("游戏区");
-
-QString describe(const QList<AccessibleNode>& tree) {
-    QStringList lines;
-    for (const AccessibleNode& node : tree) {
-        lines << QStringLiteral("%1%2 \"%3\" [%4]%5")
-                     .arg(QString(node.depth * 2, QLatin1Char(' ')), node.role, node.name, node.description,
-                          node.showing ? QString() : QStringLiteral(" (not showing)"));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The first showing object of that name (and role, when given).
-const AccessibleNode* named(const QList<AccessibleNode>& tree, const QString& name, const QString& role = {}) {
-    for (const AccessibleNode& node : tree) {
-        if (node.name == name && node.showing && (role.isEmpty() || node.role == role)) {
-            return &node;
-        }
-    }
-    return nullptr;
-}
+const QString closeButton = QStringLiteral("关闭");
+const QString helpName = QStringLiteral("游戏控制");
+const QString linkFailed = QStringLiteral("无法打开链接");
 
 } // namespace
 
@@ -52,129 +54,342 @@ class AccessibilityTest : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
 
-    void menuItemsReadAsTheirCaptions();
-    void aboutBoxTextsAreReadable();
-    void boardTellsScoreAndState_data();
-    void boardTellsScoreAndState();
+    void boardHasTheFocusBeforeStart();
+    void aboutOpensAtOnceFromItsMenuItem();
+    void aboutBoxReadsAsAModalBox();
+    void tabStopsAreNamed();
+    void linksOpen_data();
+    void linksOpen();
+    void actionsWithTheAboutBoxOpenBeforeStartChangeNothing();
+    void closingTheAboutBoxGivesTheBoardTheFocus();
+    void actionsBeforeStartChangeNothing();
+    void startGivesTheBoardTheFocus();
+    void pauseAndContinueAreAnnounced_data();
+    void pauseAndContinueAreAnnounced();
+    void removedRowIsAnnounced();
+    void actionsWhilePausedKeepTheBoard();
+    void gameOverIsAnnounced();
+    void actionsAfterGameOverKeepTheBoard();
+    void startClickedInTheMenuGivesTheBoardTheFocus();
+    void exitWithTheAboutBoxOpenEndsTheProgram();
 
 private:
-    // The game's tree once `condition` holds; fails the test with the tree when it does not.
-    QList<AccessibleNode> tree(const TreeCondition& condition = {});
+    [[nodiscard]] qsizetype now() { return reader_.events().count(); }
+    // Empty when the actions returned at once and left the board described as `descriptions`
+    // says (see ScreenReader::act).
+    [[nodiscard]] QString act(const QList<AccessibleAction>& actions, const QStringList& descriptions = {}) {
+        return reader_.act(actions, command::boardName, descriptions);
+    }
+    [[nodiscard]] QString announced(qsizetype from, const QString& text) {
+        return reader_.announced(from, command::boardName, text);
+    }
+    // Waits for the program to show `count` windows: the main window, the About box, a message.
+    bool waitForWindows(qsizetype count) {
+        return game_.waitForWindows([count](const QList<quint64>& shown) { return shown.size() == count; },
+                                    screenTimeout);
+    }
 
-    SessionBus bus_;
-    RunningGame game_;
+    ScreenReader reader_;
+    DisplayChoice choice_ = DisplayChoice::fromEnvironment();
+    RunningGame game_{choice_};
+    TileSheet sheet_;
+    MainLayout main_ = mainLayout();
+    PlayedBoard board_{game_, reader_.events(), command::boardName, main_.image};
+    QString homePage_, mail_, help_;
     QList<QRect> captions_;
-    QList<AccessibleNode> lastTree_;
-    QString treeFailure_;
+    int score_ = 0;
 };
 
-QList<AccessibleNode> AccessibilityTest::tree(const TreeCondition& condition) {
-    lastTree_ = accessibleTree(bus_, game_.process().processId(), condition, treeTimeout, &treeFailure_);
-    return lastTree_;
-}
-
 void AccessibilityTest::initTestCase() {
-    const QString bus = bus_.start();
-    QVERIFY2(bus.isEmpty(), qPrintable(bus));
-    game_.display().setSessionBus(bus_.address());
-    // Qt joins the accessibility bus only when asked to; no screen reader runs to ask it.
-    game_.display().setClientVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    const QString failure = game_.start(QStringLiteral(KELVANE_EXECUTABLE), QStringLiteral("Kelvane"));
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(choice_.scale == 1, "these checks are written for scale 1");
+    {
+        const TFormAbout form;
+        homePage_ = form.findChild<QLabel*>(QStringLiteral("RzURLLabel4"))->text();
+        mail_ = form.findChild<QLabel*>(QStringLiteral("RzURLLabel1"))->text();
+        help_ = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+    }
+    // KELVANE_E2E_GAME runs another build of the game through the same steps.
+    const QString executable = qEnvironmentVariable("KELVANE_E2E_GAME", QStringLiteral(KELVANE_EXECUTABLE));
+    VERIFY_EMPTY(reader_.start(game_, executable, QStringLiteral("Kelvane")));
     captions_ = menu::waitForCaptions(game_);
     QVERIFY2(captions_.size() == menu::captionCount,
              qPrintable(QStringLiteral("%1 captions on the menu bar").arg(captions_.size())));
 }
 
-void AccessibilityTest::cleanupTestCase() {
-    game_.stop();
-    bus_.stop();
+void AccessibilityTest::cleanup() {
+    game_.saveLastScreenIfFailed(QStringLiteral("accessibility"));
 }
 
-void AccessibilityTest::menuItemsReadAsTheirCaptions() {
-    const QList<AccessibleNode> nodes = tree();
-    QVERIFY2(treeFailure_.isEmpty(), qPrintable(treeFailure_));
-    // Those on the bar and those in the closed menus, in the order they are listed.
+void AccessibilityTest::cleanupTestCase() {
+    game_.stop();
+    reader_.stop();
+}
+
+void AccessibilityTest::boardHasTheFocusBeforeStart() {
+    QList<AccessibleNode> nodes;
+    VERIFY_EMPTY(reader_.focusedInTree(command::boardName, &nodes));
+    // The menu items read as their captions, each with the action that opens or runs it.
     QStringList items;
     for (const AccessibleNode& node : nodes) {
         if (node.role == QLatin1String("menu item")) {
             items << node.name;
+            QVERIFY2(node.actions.contains("Press") || node.actions.contains("ShowMenu"),
+                     qPrintable(describe(nodes)));
         }
     }
-    const QStringList captions{"游戏", "开始", "重新开始", "暂停/继续", "设置", "速度减慢100ms", "速度加快100ms",
-                               "正常速度(500ms)", "网格(显示/关闭)", "关于", "退出"};
+    const QStringList captions{"游戏",          "开始",          "重新开始",        "暂停/继续",       "设置",
+                               "速度减慢100ms", "速度加快100ms", "正常速度(500ms)", "网格(显示/关闭)", "关于",
+                               "退出"};
     QVERIFY2(items == captions, qPrintable(describe(nodes)));
-    // Before the first game the board says so.
-    const AccessibleNode* image = named(nodes, boardName);
-    QVERIFY2(image, qPrintable(describe(nodes)));
-    QCOMPARE(image->description, QStringLiteral("未开始"));
+    const AccessibleNode* board = findNode(nodes, command::boardName, QStringLiteral("canvas"));
+    QVERIFY2(board && board->description == described::notStarted && board->focusable,
+             qPrintable(describe(nodes)));
 }
 
-void AccessibilityTest::aboutBoxTextsAreReadable() {
-    QVERIFY2(captions_.size() == menu::captionCount, "the menu bar was not found");
-    QVERIFY2(game_.x().click(captions_[menu::aboutItem].center()), qPrintable(game_.x().lastFailure()));
-    const QList<AccessibleNode> nodes = tree({QStringLiteral("(Ver 2.9)"), {}, {}});
-    std::optional<QRect> about;
-    game_.waitForWindows(
-        [&](const QList<quint64>&) {
-            if (const std::optional<quint64> window = game_.dialogNamed(aboutCaption)) {
-                about = game_.x().windowGeometry(*window);
-            }
-            return about.has_value();
-        },
-        screenTimeout);
-    QVERIFY2(about, "no window titled 关于 appeared");
-    // Closed before the checks, so that a failure leaves the later steps a usable game.
-    const TFormAbout form;
-    const QPoint closeButton = form.findChild<QWidget*>(QStringLiteral("Button1"))->geometry().center();
-    QVERIFY2(game_.x().click(about->topLeft() + closeButton), qPrintable(game_.x().lastFailure()));
-    const bool closed = game_.waitForWindows(
-        [this](const QList<quint64>&) { return !game_.dialogNamed(aboutCaption); }, screenTimeout);
-
-    QVERIFY2(treeFailure_.isEmpty(), qPrintable(treeFailure_ + QLatin1Char('\n') + describe(nodes)));
-    const AccessibleNode* dialog = named(nodes, aboutCaption, QStringLiteral("dialog"));
-    QVERIFY2(dialog, qPrintable(describe(nodes)));
-    const QString homePage = form.findChild<QLabel*>(QStringLiteral("RzURLLabel4"))->text();
-    const QString mail = form.findChild<QLabel*>(QStringLiteral("RzURLLabel1"))->text();
-    for (const QString& label : {QStringLiteral("Kelvane(简洁版)"), QStringLiteral("(Ver 2.9)"),
-                                 QStringLiteral("主页:"), homePage, QStringLiteral("邮箱:"), mail}) {
-        const AccessibleNode* node = named(nodes, label, QStringLiteral("label"));
-        QVERIFY2(node && node->depth > dialog->depth,
-                 qPrintable(QStringLiteral("no label \"%1\" in the About box:\n").arg(label) + describe(nodes)));
+// Opened through its menu item's action, which returns at once, the box then runs its own loop.
+// Its texts, set as it opens, are the first name changes the listener can hear: until they come,
+// the program may not know of the listener yet, and the box is closed and opened again.
+void AccessibilityTest::aboutOpensAtOnceFromItsMenuItem() {
+    bool heard = false;
+    for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+        const qsizetype from = now();
+        VERIFY_EMPTY(act({command::about}, {described::notStarted}));
+        QVERIFY2(waitForWindows(2), "no window titled 关于 appeared");
+        heard = reader_.events()
+                    .waitFor(
+                        from,
+                        [](const AccessibleEvent& e) { return isEvent(e, atspi::nameChanged, "(Ver 2.9)"); },
+                        heardTimeout)
+                    .has_value();
+        if (heard) {
+            VERIFY_EMPTY(reader_.focusWentTo(from, closeButton));
+        } else {
+            QVERIFY2(game_.x().keys({"Escape"}) && waitForWindows(1), "the About box did not close");
+        }
     }
-    // The keyboard help is read through its text.
-    const QString help = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
-    QVERIFY(!help.isEmpty());
-    const bool helpRead = std::any_of(nodes.cbegin(), nodes.cend(), [&](const AccessibleNode& node) {
-        return node.showing && node.text == help;
-    });
-    QVERIFY2(helpRead, qPrintable("the keyboard help is not readable:\n" + describe(nodes)));
-    QVERIFY2(closed, "the About box did not close");
+    QVERIFY2(heard,
+             qPrintable("the listener never heard the About box open:\n" + reader_.events().describe()));
 }
 
-void AccessibilityTest::boardTellsScoreAndState_data() {
-    QTest::addColumn<QStringList>("keys"); // empty: 开始 clicked in the game menu
-    QTest::addColumn<QString>("description");
-    QTest::newRow("开始") << QStringList{} << QStringLiteral("得分:0，进行中");
-    QTest::newRow("Return pauses") << QStringList{"Return"} << QStringLiteral("得分:0，已暂停");
-    QTest::newRow("Return continues") << QStringList{"Return"} << QStringLiteral("得分:0，进行中");
+void AccessibilityTest::aboutBoxReadsAsAModalBox() {
+    QList<AccessibleNode> nodes;
+    VERIFY_EMPTY(reader_.focusedInTree(closeButton, &nodes));
+    const AccessibleNode* dialog = findNode(nodes, aboutCaption, QStringLiteral("dialog"));
+    QVERIFY2(dialog && dialog->modal, qPrintable(describe(nodes)));
+    // Its children, in order, by role and name; the English help, hidden, is not among them.
+    const QStringList expected{"image Kelvane 图标", "label Kelvane(简洁版)", "label (Ver 2.9)",
+                               "label 主页:",        "link " + homePage_,     "label 邮箱:",
+                               "link " + mail_,      "text " + helpName,      "push button " + closeButton};
+    QVERIFY2(childrenOf(nodes, dialog) == expected, qPrintable(describe(nodes)));
+    for (const auto& [link, label] :
+         {std::pair{homePage_, QStringLiteral("主页:")}, std::pair{mail_, QStringLiteral("邮箱:")}}) {
+        const AccessibleNode* node = findNode(nodes, link, QStringLiteral("link"));
+        QVERIFY2(node->focusable && node->actions.contains("Press") && node->labelledBy == QStringList{label},
+                 qPrintable(describe(nodes)));
+    }
+    QCOMPARE(findNode(nodes, helpName, QStringLiteral("text"))->text, help_);
 }
 
-void AccessibilityTest::boardTellsScoreAndState() {
-    QFETCH(QStringList, keys);
-    QFETCH(QString, description);
-    if (keys.isEmpty()) {
-        QString failure;
-        const QList<QRect> items = menu::openGameMenu(game_, captions_, &failure);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(game_.x().click(items[0].center()), qPrintable(game_.x().lastFailure()));
+// From the close button, which has the focus, Tab goes round the box; each stop is named.
+void AccessibilityTest::tabStopsAreNamed() {
+    for (const QString& stop : {homePage_, mail_, helpName, closeButton}) {
+        const qsizetype from = now();
+        QVERIFY2(game_.x().keys({"Tab"}), qPrintable(game_.x().lastFailure()));
+        const auto focus = reader_.events().waitFor(
+            from, [](const AccessibleEvent& e) { return isEvent(e, atspi::focus); }, eventTimeout);
+        QVERIFY2(focus, qPrintable(QStringLiteral("Tab towards %1 moved no focus:\n").arg(stop) +
+                                   reader_.events().describe(from)));
+        QCOMPARE(reader_.events().events()[*focus].name, stop);
+    }
+}
+
+void AccessibilityTest::linksOpen_data() {
+    QTest::addColumn<bool>("mail");   // or the home page
+    QTest::addColumn<QString>("how"); // a key pressed on the focused link, or its action
+    QTest::newRow("home page by Return") << false << QStringLiteral("Return");
+    QTest::newRow("mail by Space") << true << QStringLiteral("space");
+    QTest::newRow("home page by its action") << false << QStringLiteral("Press");
+    QTest::newRow("mail by its action") << true << QStringLiteral("Press");
+}
+
+// No program here opens links, so the box says it could not: the sign that the link was opened.
+void AccessibilityTest::linksOpen() {
+    QFETCH(bool, mail);
+    QFETCH(QString, how);
+    const QString address = mail ? mail_ : homePage_;
+    const qsizetype from = now();
+    if (how == QLatin1String("Press")) {
+        VERIFY_EMPTY(act({{address, QStringLiteral("link"), how}}));
     } else {
-        QVERIFY2(game_.x().keys(keys), qPrintable(game_.x().lastFailure()));
+        VERIFY_EMPTY(act({{address, QStringLiteral("link"), QStringLiteral("SetFocus")}}));
+        VERIFY_EMPTY(reader_.focusWentTo(from, address));
+        QVERIFY2(game_.x().keys({how}), qPrintable(game_.x().lastFailure()));
     }
-    const QList<AccessibleNode> nodes = tree({{}, boardName, description});
-    QVERIFY2(treeFailure_.isEmpty(), qPrintable(treeFailure_ + QLatin1Char('\n') + describe(nodes)));
+    const auto said = reader_.events().waitFor(
+        from,
+        [&](const AccessibleEvent& e) {
+            return isEvent(e, atspi::showingChanged, {}, 1) && e.name.startsWith(linkFailed) &&
+                   e.name.contains(address);
+        },
+        eventTimeout);
+    QVERIFY2(said && waitForWindows(3),
+             qPrintable("no message that the link failed:\n" + reader_.events().describe(from)));
+    // Its button has the focus.
+    QVERIFY2(game_.x().keys({"Return"}) && waitForWindows(2), "the message did not close");
+}
+
+// A second 关于 only raises the box; the other commands do nothing before a game.
+void AccessibilityTest::actionsWithTheAboutBoxOpenBeforeStartChangeNothing() {
+    VERIFY_EMPTY(
+        act(QList<AccessibleAction>{command::about, command::restart, command::pause, command::grid} +
+                command::boardKeeping,
+            {described::notStarted}));
+    QVERIFY2(waitForWindows(2), "not the one About box open");
+}
+
+void AccessibilityTest::closingTheAboutBoxGivesTheBoardTheFocus() {
+    const qsizetype from = now();
+    QVERIFY2(game_.x().keys({"Escape"}) && waitForWindows(1), "Escape did not close the About box");
+    VERIFY_EMPTY(reader_.focusWentTo(from, command::boardName));
+    VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
+}
+
+void AccessibilityTest::actionsBeforeStartChangeNothing() {
+    VERIFY_EMPTY(act(QList<AccessibleAction>{command::restart, command::pause, command::grid, command::grid} +
+                         command::boardKeeping,
+                     {described::notStarted}));
+    QVERIFY2(!findBoard(game_.grab(), game_.mainRect(), sheet_), "a board shows before Start");
+}
+
+// As a keyboard user starts: Alt to the menu bar, Down into "游戏", Return on "开始".
+void AccessibilityTest::startGivesTheBoardTheFocus() {
+    for (const auto& [key, focused] : {std::pair{"Alt_L", "游戏"}, std::pair{"Down", "开始"}}) {
+        const qsizetype from = now();
+        QVERIFY2(game_.x().keys({key}), qPrintable(game_.x().lastFailure()));
+        VERIFY_EMPTY(reader_.focusWentTo(from, focused));
+    }
+    const qsizetype from = now();
+    QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
+    VERIFY_EMPTY(reader_.focusWentTo(from, command::boardName));
+    VERIFY_EMPTY(announced(from, running(0)));
+    VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
+    QVERIFY2(
+        board_.waitFor([](const BoardView& view) { return view.wallMismatch().isEmpty(); }, screenTimeout),
+        "no board on screen after Start");
+}
+
+void AccessibilityTest::pauseAndContinueAreAnnounced_data() {
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Return pauses") << paused(0);
+    QTest::newRow("Return continues") << running(0);
+}
+
+void AccessibilityTest::pauseAndContinueAreAnnounced() {
+    QFETCH(QString, description);
+    const qsizetype from = now();
+    QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
+    VERIFY_EMPTY(announced(from, description));
+}
+
+// Each piece is placed while the game is paused, then the game goes on, until a row is full.
+void AccessibilityTest::removedRowIsAnnounced() {
+    const qsizetype from = now();
+    for (int piece = 0; piece < pieceLimit && score_ == 0; ++piece) {
+        QVERIFY2(
+            board_.waitFor([](const BoardView& view) { return !view.pieceCells().isEmpty(); }, screenTimeout),
+            qPrintable(QStringLiteral("piece %1 did not show:\n").arg(piece + 1) +
+                       reader_.events().describe(from)));
+        // The tick that brings a piece removes the full rows of the last one.
+        score_ = board_.highestScore(from);
+        const QString failure = score_ == 0 ? board_.placePiece() : QString();
+        QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("piece %1: ").arg(piece + 1) + failure));
+    }
+    QVERIFY2(score_ > 0 && score_ % TDispGroup::rowScore == 0,
+             qPrintable(QStringLiteral("no row removed in %1 pieces; score %2").arg(pieceLimit).arg(score_)));
+    VERIFY_EMPTY(announced(from, running(score_)));
+}
+
+// Paused, the board stays exactly as it is, whatever the actions; the grid shows and goes as its
+// command says, leaving its last lines on the right wall and the floor; pausing and continuing
+// by action toggle as the command does.
+void AccessibilityTest::actionsWhilePausedKeepTheBoard() {
+    const qsizetype from = now();
+    QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
+    VERIFY_EMPTY(announced(from, paused(score_)));
+    const QRect playfield(QPoint(standardBoard.left, standardBoard.top) * standardTileSize,
+                          QPoint(standardBoard.right, standardBoard.bottom) * standardTileSize -
+                              QPoint(1, 1));
+    const QImage gridOff = board_.image().copy(playfield);
+    VERIFY_EMPTY(act({command::grid}, {paused(score_)}));
+    QCOMPARE(board_.image().pixel(gridPixel), gridColour);
+    VERIFY_EMPTY(act({command::grid}, {paused(score_)}));
+    QVERIFY2(board_.image().copy(playfield) == gridOff, "the playfield changed with the grid on and off");
+    const QImage before = board_.image();
+    VERIFY_EMPTY(
+        act(command::boardKeeping + QList<AccessibleAction>{command::pause, command::pause},
+            QStringList(command::boardKeeping.size(), paused(score_)) << running(score_) << paused(score_)));
+    QVERIFY2(board_.image() == before, "the paused board changed");
+}
+
+// Five times faster is the floor, 1 ms; Restart goes on with an empty board and the score, and
+// the pieces then fall unguided until one has no room.
+void AccessibilityTest::gameOverIsAnnounced() {
+    VERIFY_EMPTY(act(QList<AccessibleAction>(5, command::faster), {paused(score_)}));
+    const qsizetype from = now();
+    VERIFY_EMPTY(act({command::restart}));
+    const int score = board_.describedScore(from, described::overState, gameOverTimeout);
+    QVERIFY2(score >= score_ && score % TDispGroup::rowScore == 0,
+             qPrintable("no game over, or at a wrong score:\n" + reader_.events().describe(from)));
+    score_ = score;
+    VERIFY_EMPTY(announced(from, over(score_)));
+}
+
+// Over, the board stays as it is; the grid, which redraws it, leaves it over; Start then begins a
+// fresh game at once, as its command does.
+void AccessibilityTest::actionsAfterGameOverKeepTheBoard() {
+    const QImage before = board_.image();
+    VERIFY_EMPTY(act(command::boardKeeping, {over(score_)}));
+    QVERIFY2(board_.image() == before, "the board changed after the game was over");
+    VERIFY_EMPTY(act({command::grid, command::grid}, {over(score_)}));
+    const qsizetype from = now();
+    VERIFY_EMPTY(act({command::start}, {running(0)}));
+    VERIFY_EMPTY(announced(from, running(0)));
+    const auto freshBoard = [](const BoardView& view) {
+        const Cells piece = view.pieceCells();
+        return !piece.isEmpty() && view.playfieldMismatch(piece, view.tileAt(piece.first())).isEmpty();
+    };
+    QVERIFY2(board_.waitFor(freshBoard, screenTimeout), "Start did not show an empty board with a new piece");
+}
+
+// Chosen with the mouse, Start announces the new game too; the board takes the focus back from
+// the menu, but Qt hands it back without a focus event (the menu never had the focus of the
+// window), and no other comes: a screen reader stays on the menu item "开始".
+void AccessibilityTest::startClickedInTheMenuGivesTheBoardTheFocus() {
+    qsizetype from = now();
+    QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
+    VERIFY_EMPTY(announced(from, paused(0)));
+    QString failure;
+    const QList<QRect> items = menu::openGameMenu(game_, captions_, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    from = now();
+    QVERIFY2(!items.isEmpty() && game_.x().click(items[0].center()), qPrintable(game_.x().lastFailure()));
+    VERIFY_EMPTY(announced(from, running(0)));
+    VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
+    const QString focus = reader_.focusWentTo(from, command::boardName);
+    QEXPECT_FAIL("", "the board gets no focus event after a menu command chosen with the mouse", Continue);
+    QVERIFY2(focus.isEmpty(), qPrintable(focus));
+}
+
+// The commands work behind the box as their menu items would; Exit closes it and ends the game.
+void AccessibilityTest::exitWithTheAboutBoxOpenEndsTheProgram() {
+    QString failure = act({command::about});
+    QVERIFY2(failure.isEmpty() && waitForWindows(2), qPrintable("no About box: " + failure));
+    VERIFY_EMPTY(act({command::pause, command::start}, {paused(0), running(0)}));
+    VERIFY_EMPTY(reader_.act({command::exit}));
+    VERIFY_EMPTY(game_.waitForExit(exitTimeout));
 }
 
 QTEST_MAIN(AccessibilityTest)

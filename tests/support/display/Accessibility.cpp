@@ -11,7 +11,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto busStartTimeout = 10s;
-constexpr auto toolMargin = 10s; // for the reader's own start on top of its wait
+constexpr auto toolMargin = 10s; // for a tool's own start on top of its wait
+// A run of actions: each call is cut off after 5 s (accessible_action.py).
+constexpr auto actionsTimeout = 60s;
 
 } // namespace
 
@@ -62,7 +64,7 @@ QString SessionBus::start() {
     const bool answered = ask.waitForFinished(static_cast<int>(busStartTimeout.count() * 1000 + 2000));
     if (!answered || ask.exitStatus() != QProcess::NormalExit || ask.exitCode() != 0) {
         const QString why = ask.error() == QProcess::FailedToStart ? ask.errorString()
-                            : !answered ? QStringLiteral("no answer")
+                            : !answered                            ? QStringLiteral("no answer")
                                         : QString::fromLocal8Bit(ask.readAllStandardError()).trimmed();
         killProcessTree(ask);
         stop();
@@ -80,9 +82,55 @@ void SessionBus::stop() {
     }
 }
 
+void startDesktopTool(QProcess& tool, const SessionBus& bus, const QString& script, const QStringList& args) {
+    tool.setProcessEnvironment(bus.environment());
+    // -B: the tools' shared module is imported from the source tree, which stays as it is.
+    startDyingWithParent(tool, QStringLiteral("/usr/bin/python3"),
+                         QStringList{"-B", QStringLiteral(KELVANE_DESKTOP_TOOLS "/") + script} + args);
+}
+
+namespace {
+
+// What a desktop tool wrote on its standard output; `failure` says how it failed when it did
+// not end with exit code 0 within `timeout`, with what it wrote on its standard error.
+struct ToolOutput {
+    QByteArray out;
+    QString failure;
+};
+
+ToolOutput runDesktopTool(const SessionBus& bus, const QString& script, const QStringList& args,
+                          std::chrono::milliseconds timeout) {
+    QProcess tool;
+    startDesktopTool(tool, bus, script, args);
+    const QString step = script + QLatin1Char(' ') + args.mid(0, 2).join(QLatin1Char(' '));
+    if (!tool.waitForFinished(static_cast<int>((timeout + toolMargin).count()))) {
+        killProcessTree(tool);
+        return {{},
+                step + (tool.error() == QProcess::FailedToStart
+                            ? QStringLiteral(": cannot start /usr/bin/python3: ") + tool.errorString()
+                            : QStringLiteral(": no answer"))};
+    }
+    ToolOutput output{tool.readAllStandardOutput(), {}};
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        output.failure = step + QStringLiteral(": exit code %1: ").arg(tool.exitCode()) +
+                         QString::fromLocal8Bit(tool.readAllStandardError()).trimmed();
+    }
+    return output;
+}
+
+QStringList strings(const QJsonValue& list) {
+    QStringList result;
+    for (const QJsonValue& value : list.toArray()) {
+        result << value.toString();
+    }
+    return result;
+}
+
+} // namespace
+
 QList<AccessibleNode> accessibleTree(const SessionBus& bus, qint64 pid, const TreeCondition& condition,
                                      std::chrono::milliseconds timeout, QString* failure) {
-    QStringList args{QStringLiteral(KELVANE_ACCESSIBLE_TREE), "--pid", QString::number(pid), "--timeout",
+    QStringList args{"--pid", QString::number(pid), "--timeout",
                      QString::number(static_cast<double>(timeout.count()) / 1000.0)};
     if (!condition.showingName.isEmpty()) {
         args << "--wait-name" << condition.showingName;
@@ -90,32 +138,84 @@ QList<AccessibleNode> accessibleTree(const SessionBus& bus, qint64 pid, const Tr
     if (!condition.describedName.isEmpty()) {
         args << "--wait-description" << condition.describedName + QLatin1Char('=') + condition.description;
     }
-    QProcess reader;
-    reader.setProcessEnvironment(bus.environment());
-    startDyingWithParent(reader, QStringLiteral("/usr/bin/python3"), args);
-    const QString step = QStringLiteral("accessible_tree.py --pid %1").arg(pid);
+    const ToolOutput output = runDesktopTool(bus, QStringLiteral("accessible_tree.py"), args, timeout);
     QList<AccessibleNode> tree;
-    if (!reader.waitForFinished(static_cast<int>((timeout + toolMargin).count()))) {
-        killProcessTree(reader);
-        *failure = step + (reader.error() == QProcess::FailedToStart
-                               ? QStringLiteral(": cannot start /usr/bin/python3: ") + reader.errorString()
-                               : QStringLiteral(": no answer"));
-        return tree;
-    }
-    const QByteArray out = reader.readAllStandardOutput();
-    for (const QJsonValue& value : QJsonDocument::fromJson(out).array()) {
+    for (const QJsonValue& value : QJsonDocument::fromJson(output.out).array()) {
         const QJsonObject o = value.toObject();
         tree.append({o.value("depth").toInt(), o.value("role").toString(), o.value("name").toString(),
                      o.value("description").toString(), o.value("text").toString(),
-                     o.value("showing").toBool()});
+                     o.value("showing").toBool(), o.value("focused").toBool(), o.value("focusable").toBool(),
+                     o.value("modal").toBool(), strings(o.value("actions")),
+                     strings(o.value("labelled_by"))});
     }
-    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-        *failure = step + QStringLiteral(": exit code %1: ").arg(reader.exitCode()) +
-                   QString::fromLocal8Bit(reader.readAllStandardError()).trimmed();
-    } else if (tree.isEmpty()) {
-        *failure = step + QStringLiteral(": no tree in its output");
-    } else {
-        failure->clear();
-    }
+    *failure = output.failure.isEmpty() && tree.isEmpty()
+                   ? QStringLiteral("accessible_tree.py: no tree in its output")
+                   : output.failure;
     return tree;
+}
+
+const AccessibleNode* findNode(const QList<AccessibleNode>& tree, const QString& name, const QString& role) {
+    const auto found = std::find_if(tree.cbegin(), tree.cend(), [&](const AccessibleNode& node) {
+        return node.name == name && node.role == role;
+    });
+    return found == tree.cend() ? nullptr : &*found;
+}
+
+QStringList childrenOf(const QList<AccessibleNode>& tree, const AccessibleNode* parent) {
+    QStringList children;
+    for (auto node = tree.cbegin() + (parent - tree.constData()) + 1;
+         node != tree.cend() && node->depth > parent->depth; ++node) {
+        if (node->depth == parent->depth + 1) {
+            children << node->role + QLatin1Char(' ') + node->name;
+        }
+    }
+    return children;
+}
+
+QString describe(const QList<AccessibleNode>& tree) {
+    QStringList lines;
+    for (const AccessibleNode& node : tree) {
+        QStringList states;
+        const std::pair<bool, const char*> flags[]{{node.showing, "showing"},
+                                                   {node.focused, "focused"},
+                                                   {node.focusable, "focusable"},
+                                                   {node.modal, "modal"}};
+        for (const auto& [set, state] : flags) {
+            if (set) {
+                states << QString::fromLatin1(state);
+            }
+        }
+        lines << QStringLiteral("%1%2 \"%3\" [%4] {%5}%6%7")
+                     .arg(QString(node.depth * 2, QLatin1Char(' ')), node.role, node.name, node.description,
+                          states.join(QLatin1Char(' ')),
+                          node.actions.isEmpty() ? QString()
+                                                 : QLatin1Char(' ') + node.actions.join(QLatin1Char(',')),
+                          node.labelledBy.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" labelled by ") + node.labelledBy.join(QLatin1Char(',')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<ActionOutcome> performActions(const SessionBus& bus, qint64 pid, const QList<AccessibleAction>& actions,
+                                    const QString& describedName, QString* failure) {
+    QStringList args{"--pid", QString::number(pid)};
+    if (!describedName.isEmpty()) {
+        args << "--describe" << describedName;
+    }
+    for (const AccessibleAction& action : actions) {
+        args << action.step();
+    }
+    const ToolOutput output =
+        runDesktopTool(bus, QStringLiteral("accessible_action.py"), args, actionsTimeout);
+    QList<ActionOutcome> outcomes;
+    for (const QByteArray& line : output.out.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (!o.isEmpty()) {
+            outcomes.append({o.value("step").toString(), o.value("seconds").toDouble(),
+                             o.value("error").toString(), o.value("description").toString()});
+        }
+    }
+    *failure = output.failure;
+    return outcomes;
 }

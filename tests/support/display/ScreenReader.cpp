@@ -1,0 +1,135 @@
+#include "ScreenReader.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto treeTimeout = 10s;
+constexpr auto focusSettles = 300ms; // long enough for a focus event that would take it elsewhere
+
+} // namespace
+
+QString ScreenReader::start(RunningGame& game, const QString& executable, const QString& captionStart) {
+    if (QString failure = bus_.start(); !failure.isEmpty()) {
+        return failure;
+    }
+    game.display().setSessionBus(bus_.address());
+    // Qt joins the accessibility bus only when asked to; no screen reader runs to ask it.
+    game.display().setClientVariable(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    if (QString failure = game.start(executable, captionStart); !failure.isEmpty()) {
+        return failure;
+    }
+    game_ = &game;
+    pid_ = game.process().processId();
+    return events_.start(pid_);
+}
+
+void ScreenReader::stop() {
+    events_.stop();
+    bus_.stop();
+}
+
+QList<AccessibleNode> ScreenReader::tree(const TreeCondition& condition) {
+    return accessibleTree(bus_, pid_, condition, treeTimeout, &treeFailure_);
+}
+
+QString ScreenReader::act(const QList<AccessibleAction>& actions, const QString& describedName,
+                          const QStringList& descriptions) {
+    QString failure;
+    const QList<ActionOutcome> outcomes = performActions(bus_, pid_, actions, describedName, &failure);
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const ActionOutcome& outcome = outcomes[i];
+        const QString wanted =
+            descriptions.isEmpty() ? QString() : descriptions.value(descriptions.size() == 1 ? 0 : i);
+        if (!outcome.error.isEmpty() || outcome.seconds >= bound) {
+            return QStringLiteral("%1 took %2 s%3")
+                .arg(outcome.step)
+                .arg(outcome.seconds)
+                .arg(outcome.error.isEmpty() ? QString() : QStringLiteral(" and failed: ") + outcome.error);
+        }
+        if (!wanted.isEmpty() && outcome.description != wanted) {
+            return QStringLiteral("after %1 %2 is described \"%3\", not \"%4\"")
+                .arg(outcome.step, describedName, outcome.description, wanted);
+        }
+    }
+    if (!failure.isEmpty() || outcomes.size() != actions.size()) {
+        return QStringLiteral("%1 of %2 actions performed: %3")
+            .arg(outcomes.size())
+            .arg(actions.size())
+            .arg(failure);
+    }
+    return {};
+}
+
+QString ScreenReader::announced(qsizetype from, const QString& owner, const QString& text) {
+    const auto describedAs = events_.waitFor(
+        from,
+        [&](const AccessibleEvent& e) {
+            return isEvent(e, atspi::descriptionChanged, owner) && e.description == text;
+        },
+        eventTimeout);
+    const auto named = events_.waitFor(
+        from,
+        [&](const AccessibleEvent& e) {
+            return isEvent(e, atspi::nameChanged, text) && e.role == "notification";
+        },
+        eventTimeout);
+    const auto hidden =
+        named ? events_.waitFor(
+                    *named + 1,
+                    [&](const AccessibleEvent& e) { return isEvent(e, atspi::showingChanged, text, 0); },
+                    eventTimeout)
+              : std::nullopt;
+    const auto shown =
+        hidden ? events_.waitFor(
+                     *hidden + 1,
+                     [&](const AccessibleEvent& e) { return isEvent(e, atspi::showingChanged, text, 1); },
+                     eventTimeout)
+               : std::nullopt;
+    if (describedAs && shown) {
+        return {};
+    }
+    return QStringLiteral("\"%1\" was not announced: %2; the events:\n%3")
+        .arg(text,
+             describedAs ? QStringLiteral("no notification of that name renamed, hidden, then shown")
+                         : QStringLiteral("%1's description did not change to it").arg(owner),
+             events_.describe(from));
+}
+
+QString ScreenReader::focusWentTo(qsizetype from, const QString& name) {
+    const auto focus = events_.waitFor(
+        from, [&](const AccessibleEvent& e) { return isEvent(e, atspi::focus, name); }, eventTimeout);
+    events_.settle(focusSettles, eventTimeout);
+    QString last;
+    const QList<AccessibleEvent>& all = events_.events();
+    for (qsizetype i = from; i < all.size(); ++i) {
+        if (isEvent(all[i], atspi::focus)) {
+            last = all[i].name;
+        }
+    }
+    if (focus && last == name) {
+        return {};
+    }
+    return QStringLiteral("the focus did not go to \"%1\" (last focus event: %2); the events:\n%3")
+        .arg(name, focus ? QStringLiteral("\"%1\"").arg(last) : QStringLiteral("none of it"),
+             events_.describe(from));
+}
+
+QString ScreenReader::focusedInTree(const QString& name, QList<AccessibleNode>* read) {
+    const QList<AccessibleNode> nodes = tree();
+    if (read) {
+        *read = nodes;
+    }
+    QStringList focused;
+    for (const AccessibleNode& node : nodes) {
+        // A button box shows the state of the button in it.
+        if (node.focused && node.role != QLatin1String("panel")) {
+            focused << node.name;
+        }
+    }
+    if (treeFailure_.isEmpty() && focused == QStringList{name}) {
+        return {};
+    }
+    return QStringLiteral("focused in the tree: \"%1\", not only \"%2\" %3\n%4")
+        .arg(focused.join(QStringLiteral("\", \"")), name, treeFailure_, describe(nodes));
+}
