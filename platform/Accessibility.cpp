@@ -146,6 +146,13 @@ void InstallAccessibility() {
     }
 }
 
+void ReportFocus(QWidget& widget) {
+    if (!widget.hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(&widget, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 TAnnouncement::TAnnouncement(QWidget& owner) : QObject(&owner) {}
 
 void TAnnouncement::Announce(const QString& text) {

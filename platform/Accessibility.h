@@ -12,6 +12,11 @@ class QWidget;
 // Makes Qt describe the widgets above as listed. Once is enough; later calls do nothing.
 void InstallAccessibility();
 
+// Tells a screen reader that `widget` has the keyboard focus, when it has it. A closed menu gives
+// the focus back to the widget that had it without a word, which leaves a screen reader on the
+// menu item.
+void ReportFocus(QWidget& widget);
+
 // Something a widget tells a screen reader the moment it happens: a notification object under
 // the widget, shown anew with each text. Screen readers speak a notification as it shows. Qt 6.4
 // sends a changed name or description to them without the text, so they stay silent on those.

@@ -1,6 +1,7 @@
 #include "URLLabel.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionFocusRect>
@@ -75,13 +76,36 @@ void TURLLabel::keyPressEvent(QKeyEvent* event) {
     QLabel::keyPressEvent(event);
 }
 
-// The caption, and while the link has the focus the style's focus frame around it, so that a
-// keyboard user sees which link Return opens.
-void TURLLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
+namespace {
+
+// The caption's font without its underline, which the label draws itself.
+QFont plain(QFont font) {
+    font.setUnderline(false);
+    return font;
+}
+
+} // namespace
+
+QSize TURLLabel::CaptionSize() const {
+    const QFontMetrics metrics(plain(font()));
+    return {metrics.horizontalAdvance(text()), metrics.ascent() + metrics.descent() + metrics.lineWidth()};
+}
+
+// The caption, its underline under the lowest descender, and while the link has the focus the
+// style's focus frame around it, so that a keyboard user sees which link Return opens.
+void TURLLabel::paintEvent(QPaintEvent* /*event*/) {
+    QStylePainter painter(this);
+    const QFontMetrics metrics(plain(font()));
+    const QColor ink = palette().color(QPalette::WindowText);
+    painter.setFont(plain(font()));
+    painter.setPen(ink);
+    painter.drawText(QPoint(0, metrics.ascent()), text());
+    if (font().underline())
+        painter.fillRect(QRect(0, metrics.ascent() + metrics.descent(), metrics.horizontalAdvance(text()),
+                               metrics.lineWidth()),
+                         ink);
     if (!hasFocus())
         return;
-    QStylePainter painter(this);
     QStyleOptionFocusRect frame;
     frame.initFrom(this);
     frame.backgroundColor = palette().color(QPalette::Window);

@@ -1,7 +1,9 @@
 #pragma once
 // A link label: an underlined caption that opens its address with the desktop's default
 // handler for web or mail addresses when clicked, or when Return or Space is pressed while it
-// has the keyboard focus, which Tab gives it. It never goes through a command line.
+// has the keyboard focus, which Tab gives it. It never goes through a command line. The caption
+// is drawn at its top-left corner; its underline runs below the descenders, where a small
+// font's own underline would cross the tails of g, p and y.
 
 #include "Canvas.h"
 
@@ -24,6 +26,8 @@ public:
     [[nodiscard]] QString Address() const;
     // What a click does: opens the address, or reports that it could not.
     void Activate();
+    // The room the caption and its underline take.
+    [[nodiscard]] QSize CaptionSize() const;
 
 signals:
     void opened(const QString& address);

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -109,6 +110,10 @@ void TFormMain::connectMenu() {
     // kept waiting for the box to close.
     connect(ui->N9, &QAction::triggered, this, &TFormMain::N9Click, Qt::QueuedConnection);
     bind(ui->N7, &TFormMain::N7Click);
+    // Once a menu is gone, whether a command was chosen or not, a screen reader hears that the
+    // board has the focus again.
+    for (QMenu* menu : {ui->N1, ui->N5})
+        connect(menu, &QMenu::aboutToHide, this, [this] { ReportFocus(*ui->Image1); }, Qt::QueuedConnection);
 }
 
 void TFormMain::connectBoard() {

@@ -4,7 +4,6 @@
 #include "URLLabel.h"
 #include "WindowPlacement.h"
 
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPixmap>
 #include <cmath>
@@ -36,7 +35,7 @@ constexpr TColor visitedLinkColour = 0x465F82;
 }
 
 // A link with its caption: the label keeps its place and grows, where the font needs it, to
-// show the whole caption, its descenders included.
+// show the whole caption, its descenders and the underline below them included.
 void makeLink(TURLLabel& label, const QString& caption, const QString& url) {
     QFont font = pixelFont(QStringLiteral("Verdana"), linkFontPixels);
     font.setUnderline(true);
@@ -44,7 +43,7 @@ void makeLink(TURLLabel& label, const QString& caption, const QString& url) {
     label.SetColors(linkColour, visitedLinkColour);
     label.setText(caption);
     label.SetURL(url);
-    label.resize(label.size().expandedTo(QFontMetrics(font).size(Qt::TextSingleLine, caption)));
+    label.resize(label.size().expandedTo(label.CaptionSize()));
 }
 
 // The icon at the screen's pixel density, each of its pixels an exact square of device pixels.
@@ -84,6 +83,8 @@ void TFormAbout::Button1Click() {
 void TFormAbout::linkFailed(const QString& address) {
     QMessageBox::information(this, windowTitle(),
                              QStringLiteral("无法打开链接：\n%1\n\n没有找到可以打开它的浏览器或邮件程序。").arg(address));
+    // Without a window manager nobody gives the box the keyboard back.
+    activateWindow();
 }
 
 void TFormAbout::applyLook() {

@@ -364,9 +364,9 @@ void AccessibilityTest::actionsAfterGameOverKeepTheBoard() {
     QVERIFY2(board_.waitFor(freshBoard, screenTimeout), "Start did not show an empty board with a new piece");
 }
 
-// Chosen with the mouse, Start announces the new game too; the board takes the focus back from
-// the menu, but Qt hands it back without a focus event (the menu never had the focus of the
-// window), and no other comes: a screen reader stays on the menu item "开始".
+// Chosen with the mouse, Start announces the new game too, and once the menu is gone a screen
+// reader hears that the board has the focus again: Qt hands the focus back from a menu without a
+// word, which would leave it on the menu item "开始".
 void AccessibilityTest::startClickedInTheMenuGivesTheBoardTheFocus() {
     qsizetype from = now();
     QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
@@ -379,7 +379,6 @@ void AccessibilityTest::startClickedInTheMenuGivesTheBoardTheFocus() {
     VERIFY_EMPTY(announced(from, running(0)));
     VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
     const QString focus = reader_.focusWentTo(from, command::boardName);
-    QEXPECT_FAIL("", "the board gets no focus event after a menu command chosen with the mouse", Continue);
     QVERIFY2(focus.isEmpty(), qPrintable(focus));
 }
 

@@ -83,8 +83,8 @@ private:
     [[nodiscard]] bool isCentred(const QRect& rect) const;
     // A logical rectangle of a window at `windowAt`, in device pixels on the screen.
     [[nodiscard]] QRect onScreen(const QRect& logical, QPoint windowAt) const;
-    // Empty when the link shows its whole caption inside `label`: its descenders and underline end
-    // where they end when the caption is drawn alone, and so does its last letter.
+    // Empty when the link shows its whole caption inside `label`: its descenders end where they end
+    // when the caption is drawn alone, and so does its last letter, with the underline below them.
     [[nodiscard]] QString linkCut(const QImage& screen, const QRect& label, const LinkLayout& link) const;
     // Empty when `area` has the detail of device pixels at scale 2, or at scale 1.
     [[nodiscard]] QString lacksDetail(const QImage& screen, const QRect& area) const;
@@ -123,15 +123,32 @@ QString E2eGame::lacksDetail(const QImage& screen, const QRect& area) const {
 }
 
 QString E2eGame::linkCut(const QImage& screen, const QRect& label, const LinkLayout& link) const {
-    const QImage alone = drawnAlone(link.text, link.font, link.colour, QColor(screen.pixel(label.topLeft())), scale_);
-    const QRect whole = inkBounds(alone, alone.rect());
-    const QRect shown = inkBounds(screen, label).translated(-label.topLeft());
-    if (!shown.isNull() && shown.bottom() == whole.bottom() && shown.right() >= whole.right() - scale_) {
+    QFont font = link.font;
+    font.setUnderline(false);
+    const QImage alone = drawnAlone(link.text, font, link.colour, QColor(screen.pixel(label.topLeft())), scale_);
+    const QRect caption = inkBounds(alone, alone.rect());
+    // The underline: rows whose ink runs along most of the caption. The rest is the caption.
+    int captionBottom = -1;
+    int captionRight = -1;
+    int underlineTop = -1;
+    for (int y = 0; y < label.height(); ++y) {
+        const QRect row = inkBounds(screen, QRect(label.left(), label.top() + y, label.width(), 1));
+        if (row.isNull()) {
+            continue;
+        }
+        if (inkCount(screen, row) * 10 >= caption.width() * 9) {
+            underlineTop = underlineTop < 0 ? y : underlineTop;
+        } else {
+            captionBottom = y;
+            captionRight = qMax(captionRight, row.right() - label.left());
+        }
+    }
+    if (captionBottom == caption.bottom() && captionRight >= caption.right() - scale_ && underlineTop > captionBottom) {
         return {};
     }
-    return QStringLiteral("the link %1 shows its ink down to row %2 and across to column %3 of its label; drawn "
-                          "alone it reaches row %4 and column %5")
-        .arg(link.text).arg(shown.bottom()).arg(shown.right()).arg(whole.bottom()).arg(whole.right());
+    return QStringLiteral("the link %1 shows its caption down to row %2 and across to column %3 of its label, "
+                          "its underline from row %4; drawn alone the caption reaches row %5 and column %6")
+        .arg(link.text).arg(captionBottom).arg(captionRight).arg(underlineTop).arg(caption.bottom()).arg(caption.right());
 }
 
 Cells E2eGame::pieceNow() {

@@ -117,10 +117,9 @@ void TestAboutBox::childBounds() {
     const auto* child = box.findChild<QWidget*>(name);
     QVERIFY(child);
     if (const auto* link = qobject_cast<const TURLLabel*>(child)) {
-        // A link keeps its place and grows where its font needs more room for the caption.
-        const QSize needs = QFontMetrics(link->font()).size(Qt::TextSingleLine, link->text());
+        // A link keeps its place and grows where its caption needs more room.
         QCOMPARE(child->pos(), bounds.topLeft());
-        QCOMPARE(child->size(), bounds.size().expandedTo(needs));
+        QCOMPARE(child->size(), bounds.size().expandedTo(link->CaptionSize()));
     } else {
         QCOMPARE(child->geometry(), bounds);
     }
