@@ -23,7 +23,7 @@ constexpr std::size_t index(int col, int row) {
 // (right div 2 * tile - w, bottom div 2 * tile), w half the width of "失败". Found once by
 // drawing the text alone on a ground of another colour, as its box is opaque.
 const std::array<bool, model::rows * model::cols>& textCells() {
-    static const std::array<bool, model::rows * model::cols> cells = [] {
+    static const std::array<bool, model::rows* model::cols> cells = [] {
         const QRgb ground = qRgb(0x12, 0x34, 0x56);
         QImage probe(model::cols * tileSize, model::rows * tileSize, QImage::Format_RGB32);
         probe.fill(ground);
@@ -167,9 +167,12 @@ bool BoardLook::shows(const QImage& surface, int tile, int col, int row, bool li
     }();
     const int sx = tile % tilesAcross * tileSize;
     const int sy = tile / tilesAcross * tileSize;
-    const auto lineOr = [](QRgb seen, QRgb want, bool line) { return seen == want || (line && seen == gridRgb); };
+    const auto lineOr = [](QRgb seen, QRgb want, bool line) {
+        return seen == want || (line && seen == gridRgb);
+    };
     for (int y = 0; y < tileSize; ++y) {
-        const auto* seen = reinterpret_cast<const QRgb*>(surface.constScanLine(row * tileSize + y)) + col * tileSize;
+        const auto* seen =
+            reinterpret_cast<const QRgb*>(surface.constScanLine(row * tileSize + y)) + col * tileSize;
         const QRgb* want =
             tile >= 0 ? reinterpret_cast<const QRgb*>(sheet_.constScanLine(sy + y)) + sx : whiteRow.data();
         if (lineTop && y == 0) {

@@ -39,7 +39,8 @@ public:
     [[nodiscard]] std::string fault(const QImage& surface, const Snapshot& s) const;
 
 private:
-    [[nodiscard]] bool shows(const QImage& surface, int tile, int col, int row, bool lineTop, bool lineLeft) const;
+    [[nodiscard]] bool shows(const QImage& surface, int tile, int col, int row, bool lineTop,
+                             bool lineLeft) const;
     [[nodiscard]] std::string wallFault(const QImage& surface) const;
     // The tile a playfield cell must show, -1 for blank, or -2 when the rules leave it open.
     [[nodiscard]] int expectedTile(const Snapshot& s, int col, int row) const;

@@ -118,10 +118,10 @@ std::string cellFault(const Cells& cells) {
             return "row " + std::to_string(r) + " has " + std::to_string(cells[r].size()) + " columns";
         for (std::size_t c = 0; c < cols; ++c) {
             const std::int32_t v = cells[r][c];
-            const char* broken = v < model::empty || v > model::removed                 ? "cell value out of range"
+            const char* broken = v < model::empty || v > model::removed ? "cell value out of range"
                                  : model::isWall(int(c), int(r)) && v != model::block ? "wall cell broken"
-                                 : r == 0 && v != model::empty                         ? "row 0 written"
-                                                                                       : nullptr;
+                                 : r == 0 && v != model::empty                        ? "row 0 written"
+                                                                                      : nullptr;
             if (broken)
                 return std::string(broken) + ": " + std::to_string(v) + at(c, r);
         }

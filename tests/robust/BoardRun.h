@@ -14,9 +14,9 @@
 #include <string>
 
 struct RunStats {
-    long actions = 0; // actions read by ActionReader, a Place or a Drop counting one
-    long steps = 0;   // what the board received: ticks, keys (a Place is several), commands, starts
-    long games = 0;   // boards built by Start (or after Exit) and games begun again by Restart
+    long actions = 0;   // actions read by ActionReader, a Place or a Drop counting one
+    long steps = 0;     // what the board received: ticks, keys (a Place is several), commands, starts
+    long games = 0;     // boards built by Start (or after Exit) and games begun again by Restart
     long gameOvers = 0; // pieces blocked at their spawn
     long rowsRemoved = 0;
     long topRowFull = 0; // ticks after which the top playfield row is full (its documented quirk)

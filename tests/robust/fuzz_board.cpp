@@ -5,7 +5,8 @@
 // After every action only the cheap invariants are checked; the whole model and the screen are
 // compared at every game over and at the end of each input. With KELVANE_FUZZ_EVERY_STEP=1 in
 // the environment they are compared after every step instead, to find the step a failing input
-// first goes wrong at. The actions and inputs run are printed when the process ends.
+// first goes wrong at. What was run (the actions read, the steps they made, the inputs, games,
+// game overs and rows removed) is printed when the process ends.
 #include "BoardRun.h"
 
 #include <QGuiApplication>
@@ -18,11 +19,14 @@ namespace {
 constexpr std::uint8_t crowdedBit = 0x80;
 
 Checks checks = Checks::atGameOverAndEnd;
-long long actionsRun = 0;
 long long inputsRun = 0;
+RunStats totals;
 
 void printCounts() {
-    std::fprintf(stderr, "fuzz_board: %lld actions in %lld inputs\n", actionsRun, inputsRun);
+    std::fprintf(
+        stderr,
+        "fuzz_board: %ld actions (%ld steps) in %lld inputs; %ld games, %ld game overs, %ld rows removed\n",
+        totals.actions, totals.steps, inputsRun, totals.games, totals.gameOvers, totals.rowsRemoved);
 }
 
 } // namespace
@@ -48,7 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & crowdedBit)
         run.crowd(data[0]);
     const std::string fault = run.applyAll(data + 1, size - 1);
-    actionsRun += run.stats().actions;
+    const RunStats& s = run.stats();
+    totals.actions += s.actions;
+    totals.steps += s.steps;
+    totals.games += s.games;
+    totals.gameOvers += s.gameOvers;
+    totals.rowsRemoved += s.rowsRemoved;
     if (!fault.empty()) {
         std::fprintf(stderr, "board fault after %ld actions (%ld steps): %s\n", run.stats().actions,
                      run.stats().steps, fault.c_str());

@@ -78,6 +78,32 @@ private slots:
         QVERIFY(totals.topRowFull > 0);
     }
 
+    // The speed commands at the ends of the range, which random play never reaches: the slowest
+    // interval is 2^31 - 1 ms, and the model must agree with the board on every step.
+    void speedLimits_data() {
+        QTest::addColumn<quint32>("from");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<quint32>("expected");
+        QTest::newRow("slower up to the ceiling") << 2147483600u << int(Op::Slower) << 2147483647u;
+        QTest::newRow("slower at the ceiling") << 2147483647u << int(Op::Slower) << 2147483647u;
+        QTest::newRow("faster from the ceiling") << 2147483647u << int(Op::Faster) << 2147483547u;
+        QTest::newRow("faster onto the floor") << 101u << int(Op::Faster) << 1u;
+        QTest::newRow("faster at the floor") << 1u << int(Op::Faster) << 1u;
+        QTest::newRow("slower from the floor") << 1u << int(Op::Slower) << 101u;
+    }
+
+    void speedLimits() {
+        QFETCH(quint32, from);
+        QFETCH(int, op);
+        QFETCH(quint32, expected);
+        BoardRun run(5);
+        run.board().setinterval(from);
+        run.resync();
+        const std::string fault = run.apply({.op = static_cast<Op>(op)});
+        QVERIFY2(fault.empty(), fault.c_str());
+        QCOMPARE(run.board().getinterval(), expected);
+    }
+
     // Every 16-bit key code, on a falling piece, a piece landed by Down and a finished game.
     void everyKeyCode_data() {
         QTest::addColumn<int>("setup");

@@ -49,7 +49,8 @@ Player::Move Player::choose(const TDispGroup& board, std::optional<int> hint) {
     long bestValue = std::numeric_limits<long>::min();
     for (int turns = 0; turns < turnsToTry; ++turns)
         for (int col = board.left - 1; col <= board.right - 1; ++col) {
-            const std::optional<int> value = values[static_cast<std::size_t>(turns)][static_cast<std::size_t>(col)];
+            const std::optional<int> value =
+                values[static_cast<std::size_t>(turns)][static_cast<std::size_t>(col)];
             if (!value)
                 continue;
             const long ranked = hint ? 100L * *value - std::abs(col - *hint) : *value;
