@@ -62,10 +62,7 @@ void BoardLook::started() {
 }
 
 void BoardLook::restarted() {
-    open_.fill(false);
-    gridLines_ = false;
-    topRowRed_ = false;
-    textOverBlocks_ = false;
+    gridCleared(); // the playfield erased row by row looks as the grid switched off leaves it
     pieceShown_ = false;
 }
 

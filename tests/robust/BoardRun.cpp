@@ -5,6 +5,16 @@
 #include <algorithm>
 #include <random>
 
+RunStats& RunStats::operator+=(const RunStats& other) {
+    actions += other.actions;
+    steps += other.steps;
+    games += other.games;
+    gameOvers += other.gameOvers;
+    rowsRemoved += other.rowsRemoved;
+    topRowFull += other.topRowFull;
+    return *this;
+}
+
 BoardRun::BoardRun(std::uint32_t seed, Checks checks)
     : seed_(seed), checks_(checks), fixture_(seed), look_(fixture_.sheet().Image()) {
     if (const std::string fault = start(); !fault.empty())
@@ -49,37 +59,39 @@ std::string BoardRun::applyAll(const std::uint8_t* data, std::size_t size) {
 
 std::string BoardRun::apply(const Action& a) {
     ++stats_.actions;
-    std::string fault;
+    // Switching the grid off, Restart and Start wipe the playfield: a wrong cell on screen, or
+    // a wrong cell the next game no longer has, is looked for before it goes.
+    const bool wipes = a.op == Op::GridOff || a.op == Op::Restart || a.op == Op::Start || a.op == Op::Exit;
+    if (wipes && checks_ == Checks::atGameOverAndEnd)
+        if (std::string fault = compareAll(); !fault.empty())
+            return "before it: " + fault;
+    std::string fault = step(a);
+    return fault.empty() ? afterAction() : fault;
+}
+
+std::string BoardRun::step(const Action& a) {
     switch (a.op) {
     case Op::Tick:
-        fault = tick();
-        break;
+        return tick();
     case Op::Key:
-        fault = key(a.key);
-        break;
+        return key(a.key);
     case Op::Place:
-        fault = place(a);
-        break;
+        return place(a);
     case Op::Drop: {
         const Player::Move best = player_.choose(board(), a.target);
-        fault = place({.op = Op::Place, .target = best.col, .turns = best.turns});
-        break;
+        return place({.op = Op::Place, .target = best.col, .turns = best.turns});
     }
     case Op::Restart:
-        fault = restart();
-        break;
+        return restart();
     case Op::Start:
     case Op::Exit: // the board goes with the window: play goes on on the board the next Start builds
-        fault = start();
-        break;
+        return start();
     case Op::About:
     case Op::Wait: // without an event loop the timer never fires and no box opens: nothing changes
-        break;
+        return {};
     default:
-        fault = command(a.op);
-        break;
+        return command(a.op);
     }
-    return fault.empty() ? afterAction() : fault;
 }
 
 // Start as the main window does it: the old board goes, a new one is built from its own seed

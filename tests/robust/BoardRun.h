@@ -20,12 +20,15 @@ struct RunStats {
     long gameOvers = 0; // pieces blocked at their spawn
     long rowsRemoved = 0;
     long topRowFull = 0; // ticks after which the top playfield row is full (its documented quirk)
+
+    RunStats& operator+=(const RunStats& other);
 };
 
 // How much is compared, and when.
 enum class Checks {
     // The cheap invariants and the model's scalar fields after every action; the whole model,
-    // cells included, and the screen at every game over and at the end. For the fuzzer.
+    // cells included, and the screen at every game over, before every action that wipes the
+    // playfield, and at the end. For the fuzzer.
     atGameOverAndEnd,
     // The whole model and the screen after every step: finds the very step that went wrong.
     everyStep,
@@ -56,6 +59,8 @@ public:
     [[nodiscard]] const RunStats& stats() const { return stats_; }
 
 private:
+    // The action's steps, each checked as `checks_` says.
+    [[nodiscard]] std::string step(const Action& action);
     [[nodiscard]] std::string start();
     [[nodiscard]] std::string restart();
     [[nodiscard]] std::string key(int code);

@@ -3,7 +3,8 @@
 // rule aborts with its description.
 //
 // After every action only the cheap invariants are checked; the whole model and the screen are
-// compared at every game over and at the end of each input. With KELVANE_FUZZ_EVERY_STEP=1 in
+// compared at every game over, before every action that wipes the playfield (grid off, Restart,
+// Start, Exit) and at the end of each input. With KELVANE_FUZZ_EVERY_STEP=1 in
 // the environment they are compared after every step instead, to find the step a failing input
 // first goes wrong at. What was run (the actions read, the steps they made, the inputs, games,
 // game overs and rows removed) is printed when the process ends.
@@ -52,12 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & crowdedBit)
         run.crowd(data[0]);
     const std::string fault = run.applyAll(data + 1, size - 1);
-    const RunStats& s = run.stats();
-    totals.actions += s.actions;
-    totals.steps += s.steps;
-    totals.games += s.games;
-    totals.gameOvers += s.gameOvers;
-    totals.rowsRemoved += s.rowsRemoved;
+    totals += run.stats();
     if (!fault.empty()) {
         std::fprintf(stderr, "board fault after %ld actions (%ld steps): %s\n", run.stats().actions,
                      run.stats().steps, fault.c_str());

@@ -1,7 +1,8 @@
 // Long random sequences of ticks, keys and menu commands against the board. After every step the
-// board must match an independent model of the rules and keep its invariants: cells 0, 1 or 2,
-// walls intact, row 0 untouched, the piece's box inside the matrix, a falling piece over empty
-// cells only, the score 15 times the rows removed, an interval of at least 1 ms.
+// board and its screen must match an independent model of the rules and keep its invariants:
+// cells 0, 1 or 2, walls intact, row 0 untouched, the piece's box inside the matrix, a falling
+// piece inside the well over empty cells only, the score 15 times the rows removed, an interval
+// of 1 to 2^31 - 1 ms.
 #include "BoardRun.h"
 
 #include <QtTest>
@@ -17,14 +18,6 @@ constexpr long minGames = 100;
 constexpr long minRowsRemoved = 100;
 
 RunStats totals;
-
-void addStats(const RunStats& s) {
-    totals.steps += s.steps;
-    totals.games += s.games;
-    totals.gameOvers += s.gameOvers;
-    totals.rowsRemoved += s.rowsRemoved;
-    totals.topRowFull += s.topRowFull;
-}
 
 // Drives the board with Place and ticks until a piece is blocked at its spawn.
 void playUntilOver(BoardRun& run) {
@@ -60,7 +53,7 @@ private slots:
         if (crowded)
             run.crowd(seed);
         const std::string fault = run.applyAll(bytes.data(), bytes.size());
-        addStats(run.stats());
+        totals += run.stats();
         if (!fault.empty())
             QFAIL(qPrintable(
                 QString("seed %1, step %2: %3").arg(seed).arg(run.stats().steps).arg(fault.c_str())));
