@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <limits>
 #include <sstream>
 
 namespace {
 
 using Cells = std::vector<std::vector<std::int32_t>>;
-
-constexpr int rows = model::bottom + 1;
-constexpr int cols = model::right + 1;
-constexpr int squareKind = 7;
+using model::cols;
+using model::rows;
 
 // The seven masks, written out again here so that the oracle does not share the engine's table.
 constexpr std::array<std::array<int, 9>, 7> masks{{
@@ -35,21 +32,21 @@ void merge(Snapshot& s) {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j)
             if (s.shape(i, j) == 1)
-                s.cells[s.row + i - 1][s.col + j - 1] = cellBlock;
+                s.cells[s.row + i - 1][s.col + j - 1] = model::block;
 }
 
 bool rowFull(const Cells& cells, int r) {
     if (r >= model::bottom)
         return false;
     for (int c = model::left; c < model::right; ++c)
-        if (cells[r][c] == cellEmpty)
+        if (cells[r][c] == model::empty)
             return false;
     return true;
 }
 
 void removeRow(Cells& cells, int r) {
     for (int c = model::left; c < model::right; ++c)
-        cells[r][c] = cellRemoved;
+        cells[r][c] = model::removed;
     for (int y = r; y > model::top; --y)
         for (int c = model::left; c < model::right; ++c)
             cells[y][c] = cells[y - 1][c];
@@ -63,14 +60,12 @@ void down(Snapshot& s) {
         return;
     }
     s.state = 0;
-    s.tile = tileBlock;
+    s.tile = model::greyTile;
     merge(s);
 }
 
-template <typename T> std::string differs(const char* what, const T& expected, const T& actual) {
-    std::ostringstream out;
-    out << what << " is " << actual << ", expected " << expected;
-    return out.str();
+std::string at(std::size_t c, std::size_t r) {
+    return " at (col " + std::to_string(c) + ", row " + std::to_string(r) + ")";
 }
 
 std::string cellsDiffer(const Cells& expected, const Cells& actual) {
@@ -78,12 +73,85 @@ std::string cellsDiffer(const Cells& expected, const Cells& actual) {
         return "the matrix changed size";
     for (std::size_t r = 0; r < expected.size(); ++r)
         for (std::size_t c = 0; c < expected[r].size(); ++c)
-            if (c >= actual[r].size() || expected[r][c] != actual[r][c]) {
-                std::ostringstream out;
-                out << "cell (col " << c << ", row " << r << ") is "
-                    << (c < actual[r].size() ? actual[r][c] : -1) << ", expected " << expected[r][c];
-                return out.str();
-            }
+            if (c >= actual[r].size() || expected[r][c] != actual[r][c])
+                return "cell is " + std::to_string(c < actual[r].size() ? actual[r][c] : -1) + ", expected " +
+                       std::to_string(expected[r][c]) + at(c, r);
+    return {};
+}
+
+// The scalar fields of a state, named, for a comparison that reads the board without copying it.
+struct Fields {
+    TMask shape;
+    std::array<long long, 9> values;
+};
+
+constexpr std::array<const char*, 9> fieldNames{"kind",  "col",     "row",      "tile",  "state",
+                                                "score", "running", "interval", "gridon"};
+
+Fields fieldsOf(const Snapshot& s) {
+    return {s.shape, {s.kind, s.col, s.row, s.tile, s.state, s.score, s.running, s.interval, s.gridon}};
+}
+
+Fields fieldsOf(const TDispGroup& b) {
+    const TDiamonds& p = *b.piece;
+    return {p.shape,
+            {p.kind, p.col, p.row, p.tile, p.state, b.score, b.getrunning(), b.getinterval(), b.gridon}};
+}
+
+std::string fieldsDiffer(const Fields& expected, const Fields& actual) {
+    if (expected.shape != actual.shape)
+        return "piece shape differs";
+    for (std::size_t k = 0; k < fieldNames.size(); ++k)
+        if (expected.values[k] != actual.values[k]) {
+            std::ostringstream out;
+            out << fieldNames[k] << " is " << actual.values[k] << ", expected " << expected.values[k];
+            return out.str();
+        }
+    return {};
+}
+
+std::string cellFault(const Cells& cells) {
+    if (cells.size() != rows)
+        return "the matrix has " + std::to_string(cells.size()) + " rows";
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        if (cells[r].size() != cols)
+            return "row " + std::to_string(r) + " has " + std::to_string(cells[r].size()) + " columns";
+        for (std::size_t c = 0; c < cols; ++c) {
+            const std::int32_t v = cells[r][c];
+            const char* broken = v < model::empty || v > model::removed ? "cell value out of range"
+                                 : model::isWall(int(c), int(r)) && v != model::block ? "wall cell broken"
+                                 : r == 0 && v != model::empty                        ? "row 0 written"
+                                                                                      : nullptr;
+            if (broken)
+                return std::string(broken) + ": " + std::to_string(v) + at(c, r);
+        }
+    }
+    return {};
+}
+
+// A falling piece in a piece tile, inside the well and over empty cells only; a landed or blocked
+// one in grey; blocked only when the game is over or was resumed since.
+std::string pieceFault(const TDispGroup& board) {
+    const TDiamonds& p = *board.piece;
+    if (p.col < 0 || p.col + 2 >= cols || p.row < 0 || p.row + 2 >= rows)
+        return "piece box" + at(std::size_t(p.col), std::size_t(p.row)) + " leaves the matrix";
+    if (p.kind < 1 || p.kind > 7 || (p.state != 0 && p.state != 1))
+        return "piece kind " + std::to_string(p.kind) + " state " + std::to_string(p.state);
+    if (p.state == 0)
+        return p.tile == model::greyTile ? std::string() : "landed piece in tile " + std::to_string(p.tile);
+    if (p.tile < model::firstPieceTile || p.tile > model::lastPieceTile)
+        return "falling piece in tile " + std::to_string(p.tile);
+    if (board.isover())
+        return "the game is over with a falling piece";
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            const int c = p.col + j - 1;
+            const int r = p.row + i - 1;
+            if (p.shape(i, j) == 1 && !model::inPlayfield(c, r))
+                return "falling piece outside the well" + at(std::size_t(c), std::size_t(r));
+            if (p.shape(i, j) == 1 && board.cells[r][c] != model::empty)
+                return "falling piece covers a filled cell" + at(std::size_t(c), std::size_t(r));
+        }
     return {};
 }
 
@@ -127,12 +195,16 @@ bool isWall(int col, int row) {
     return box && (col == left - 1 || col == right || row == top - 1 || row == bottom);
 }
 
+bool inPlayfield(int col, int row) {
+    return col >= left && col < right && row >= top && row < bottom;
+}
+
 std::vector<std::vector<std::int32_t>> emptyCells() {
-    Cells cells(rows, std::vector<std::int32_t>(cols, cellEmpty));
+    Cells cells(rows, std::vector<std::int32_t>(cols, empty));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             if (isWall(c, r))
-                cells[r][c] = cellBlock;
+                cells[r][c] = block;
     return cells;
 }
 
@@ -159,16 +231,30 @@ void started(Snapshot& s) {
     s.gridon = false;
 }
 
+void spawned(Snapshot& s, int kind, int tile) {
+    s.kind = kind;
+    s.shape = shapeOf(kind);
+    s.col = spawnCol;
+    s.row = spawnRow;
+    s.state = 1;
+    s.tile = tile;
+    if (!fits(s, s.shape, s.col, s.row)) {
+        s.state = 0; // blocked: the game is over
+        s.tile = greyTile;
+        s.running = false;
+    }
+}
+
 void command(Snapshot& s, Op op) {
     switch (op) {
     case Op::PauseResume:
         s.running = !s.running;
         break;
     case Op::Slower:
-        s.interval = slowerinterval(s.interval);
+        s.interval = s.interval >= slowest - speedStep ? slowest : s.interval + speedStep;
         break;
     case Op::Faster:
-        s.interval = fasterinterval(s.interval);
+        s.interval = s.interval <= fastest + speedStep ? fastest : s.interval - speedStep;
         break;
     case Op::NormalSpeed:
         s.interval = startInterval;
@@ -211,100 +297,51 @@ void key(Snapshot& s, int code) {
     }
 }
 
-int tickBeforeSpawn(Snapshot& s) {
+int tickBeforeSpawn(Snapshot& s, std::array<int, 3>* which) {
     down(s);
-    int removed = 0;
+    int count = 0;
     for (int r = s.row; r <= s.row + 2; ++r)
         if (rowFull(s.cells, r)) {
             removeRow(s.cells, r);
-            ++removed;
+            if (which)
+                (*which)[static_cast<std::size_t>(count)] = r;
+            ++count;
         }
-    s.score += TDispGroup::rowScore * removed;
-    return removed;
+    s.score += pointsPerRow * count;
+    return count;
 }
 
 } // namespace model
 
 std::string checkInvariants(const TDispGroup& board, long removedRows) {
-    const Cells& cells = board.cells;
-    if (cells.size() != rows)
-        return "the matrix has " + std::to_string(cells.size()) + " rows";
-    for (int r = 0; r < rows; ++r) {
-        if (cells[r].size() != cols)
-            return "row " + std::to_string(r) + " has " + std::to_string(cells[r].size()) + " columns";
-        for (int c = 0; c < cols; ++c) {
-            const std::int32_t v = cells[r][c];
-            const char* broken = v < cellEmpty || v > cellRemoved        ? "cell value out of range"
-                                 : model::isWall(c, r) && v != cellBlock ? "wall cell broken"
-                                 : r == 0 && v != cellEmpty              ? "row 0 written"
-                                                                         : nullptr;
-            if (broken)
-                return std::string(broken) + ": " + std::to_string(v) + " at (col " + std::to_string(c) +
-                       ", row " + std::to_string(r) + ")";
-        }
-    }
-    const TDiamonds& p = *board.piece;
-    if (p.col < 0 || p.col + 2 >= cols || p.row < 0 || p.row + 2 >= rows)
-        return "piece box at (col " + std::to_string(p.col) + ", row " + std::to_string(p.row) +
-               ") leaves the matrix";
-    if (p.kind < 1 || p.kind > 7 || (p.state != 0 && p.state != 1))
-        return "piece kind " + std::to_string(p.kind) + " state " + std::to_string(p.state);
-    if (p.state == 1 && (p.tile < firstPieceTile || p.tile > lastPieceTile))
-        return "falling piece in tile " + std::to_string(p.tile);
-    if (p.state == 0 && p.tile != tileBlock)
-        return "landed piece in tile " + std::to_string(p.tile);
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (p.state == 1 && p.shape(i, j) == 1 && cells[p.row + i - 1][p.col + j - 1] != cellEmpty)
-                return "falling piece covers a filled cell at mask (" + std::to_string(i) + "," +
-                       std::to_string(j) + ")";
-    if (board.score != TDispGroup::rowScore * removedRows)
+    if (std::string fault = cellFault(board.cells); !fault.empty())
+        return fault;
+    if (std::string fault = pieceFault(board); !fault.empty())
+        return fault;
+    if (board.score != model::pointsPerRow * removedRows)
         return "score " + std::to_string(board.score) + " after " + std::to_string(removedRows) +
                " rows removed";
-    if (board.getinterval() < 1)
-        return "interval 0";
+    if (board.getinterval() < model::fastest || board.getinterval() > model::slowest)
+        return "interval " + std::to_string(board.getinterval());
     return {};
 }
 
 std::string checkSpawn(const Snapshot& expected, const Snapshot& actual) {
-    Snapshot want = expected;
-    want.kind = actual.kind;
-    want.shape = model::shapeOf(actual.kind);
-    want.col = model::spawnCol;
-    want.row = model::spawnRow;
     if (actual.kind < 1 || actual.kind > 7)
         return "spawned kind " + std::to_string(actual.kind);
-    if (model::fits(want, want.shape, want.col, want.row)) {
-        if (actual.tile < firstPieceTile || actual.tile > lastPieceTile)
-            return "spawned tile " + std::to_string(actual.tile);
-        want.state = 1;
-        want.tile = actual.tile;
-    } else {
-        want.state = 0; // blocked: the game is over
-        want.tile = tileBlock;
-        want.running = false;
-    }
+    Snapshot want = expected;
+    model::spawned(want, actual.kind, actual.tile);
+    if (want.state > 0 && (actual.tile < model::firstPieceTile || actual.tile > model::lastPieceTile))
+        return "spawned tile " + std::to_string(actual.tile);
     return difference(want, actual);
 }
 
 std::string difference(const Snapshot& expected, const Snapshot& actual) {
     if (std::string d = cellsDiffer(expected.cells, actual.cells); !d.empty())
         return d;
-    if (expected.shape != actual.shape)
-        return "piece shape differs";
-    const std::array<std::pair<const char*, std::pair<long long, long long>>, 9> fields{{
-        {"kind", {expected.kind, actual.kind}},
-        {"col", {expected.col, actual.col}},
-        {"row", {expected.row, actual.row}},
-        {"tile", {expected.tile, actual.tile}},
-        {"state", {expected.state, actual.state}},
-        {"score", {expected.score, actual.score}},
-        {"running", {expected.running, actual.running}},
-        {"interval", {expected.interval, actual.interval}},
-        {"gridon", {expected.gridon, actual.gridon}},
-    }};
-    for (const auto& [name, values] : fields)
-        if (values.first != values.second)
-            return differs(name, values.first, values.second);
-    return {};
+    return fieldsDiffer(fieldsOf(expected), fieldsOf(actual));
+}
+
+std::string scalarDifference(const Snapshot& expected, const TDispGroup& board) {
+    return fieldsDiffer(fieldsOf(expected), fieldsOf(board));
 }

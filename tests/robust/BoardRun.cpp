@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <random>
 
-namespace {
+RunStats& RunStats::operator+=(const RunStats& other) {
+    actions += other.actions;
+    steps += other.steps;
+    games += other.games;
+    gameOvers += other.gameOvers;
+    rowsRemoved += other.rowsRemoved;
+    topRowFull += other.topRowFull;
+    return *this;
+}
 
-constexpr int playfieldCols = model::right - model::left;
-constexpr int tileCentre = 8;
-
-} // namespace
-
-BoardRun::BoardRun(std::uint32_t seed, bool checkScreen) : seed_(seed), checkScreen_(checkScreen), fixture_(seed) {
+BoardRun::BoardRun(std::uint32_t seed, Checks checks)
+    : seed_(seed), checks_(checks), fixture_(seed), look_(fixture_.sheet().Image()) {
     if (const std::string fault = start(); !fault.empty())
         qFatal("the first board is already broken: %s", fault.c_str());
 }
@@ -23,6 +27,7 @@ BoardRun::~BoardRun() = default;
 // spawn fills when it lands there on resuming: that is how the top row's quirk comes about.
 void BoardRun::crowd(std::uint32_t seed) {
     constexpr int boxRows = 3;
+    constexpr int playfieldCols = model::right - model::left;
     std::mt19937 gen(seed);
     auto& cells = board().cells;
     for (int r = model::top; r < model::bottom; ++r) {
@@ -30,10 +35,16 @@ void BoardRun::crowd(std::uint32_t seed) {
         for (int c = model::left; c < model::right; ++c) {
             const bool spawnBox = r < model::top + boxRows && c >= model::spawnCol && c < model::spawnCol + 3;
             const bool filled = r == model::top || gen() % 4 != 0;
-            cells[r][c] = !spawnBox && (r == model::top || c != gap) && filled ? cellBlock : cellEmpty;
+            cells[r][c] = !spawnBox && (r == model::top || c != gap) && filled ? model::block : model::empty;
         }
     }
-    board().drawcells(tileBlock);
+    board().drawcells(model::greyTile);
+    resync();
+}
+
+void BoardRun::resync() {
+    model_ = capture(board());
+    blocked_ = board().isover();
 }
 
 std::string BoardRun::applyAll(const std::uint8_t* data, std::size_t size) {
@@ -41,10 +52,24 @@ std::string BoardRun::applyAll(const std::uint8_t* data, std::size_t size) {
     while (const auto action = reader.next())
         if (std::string fault = apply(*action); !fault.empty())
             return describe(*action) + ": " + fault;
+    if (std::string fault = compareAll(); !fault.empty())
+        return "at the end: " + fault;
     return {};
 }
 
 std::string BoardRun::apply(const Action& a) {
+    ++stats_.actions;
+    // Switching the grid off, Restart and Start wipe the playfield: a wrong cell on screen, or
+    // a wrong cell the next game no longer has, is looked for before it goes.
+    const bool wipes = a.op == Op::GridOff || a.op == Op::Restart || a.op == Op::Start || a.op == Op::Exit;
+    if (wipes && checks_ == Checks::atGameOverAndEnd)
+        if (std::string fault = compareAll(); !fault.empty())
+            return "before it: " + fault;
+    std::string fault = step(a);
+    return fault.empty() ? afterAction() : fault;
+}
+
+std::string BoardRun::step(const Action& a) {
     switch (a.op) {
     case Op::Tick:
         return tick();
@@ -63,7 +88,7 @@ std::string BoardRun::apply(const Action& a) {
         return start();
     case Op::About:
     case Op::Wait: // without an event loop the timer never fires and no box opens: nothing changes
-        return verify(capture(board()));
+        return {};
     default:
         return command(a.op);
     }
@@ -75,55 +100,78 @@ std::string BoardRun::start() {
     fixture_.startgame(seed_ * 2654435761u + static_cast<std::uint32_t>(stats_.games));
     ++stats_.games;
     removedThisGame_ = 0;
-    pieceShown_ = true;
-
-    Snapshot expected = capture(board());
-    model::started(expected);
-    return verifySpawn(expected);
+    model::started(model_);
+    look_.started();
+    return spawn(true);
 }
 
 std::string BoardRun::restart() {
-    Snapshot expected = capture(board());
     board().restart();
     ++stats_.games;
-    pieceShown_ = false; // nothing is drawn until the next tick
-    model::restarted(expected);
-    return verifySpawn(expected);
+    model::restarted(model_);
+    look_.restarted();
+    return spawn(false); // nothing is drawn until the next tick
+}
+
+std::string BoardRun::spawn(bool drawn) {
+    model::spawned(model_, board().piece->kind, board().piece->tile);
+    blocked_ = model_.state == 0;
+    if (!blocked_) {
+        if (drawn)
+            look_.pieceDrawn(model_);
+        return afterStep();
+    }
+    ++stats_.gameOvers;
+    look_.gameOverDrawn();
+    std::string fault = afterStep();
+    return fault.empty() && checks_ == Checks::atGameOverAndEnd ? compareAll() : fault;
 }
 
 std::string BoardRun::key(int code) {
-    Snapshot expected = capture(board());
-    model::key(expected, code);
+    const bool moves = model_.state > 0 && (code == vkSpace || code == vkUp || code == vkLeft ||
+                                            code == vkRight || code == vkDown);
+    model::key(model_, code);
     board().dokey(code);
-    if (board().piece->state > 0 && (code == vkSpace || code == vkUp || code == vkLeft || code == vkRight))
-        pieceShown_ = true;
-    return verify(expected);
+    if (moves) {
+        look_.pieceDrawn(model_);
+        if (model_.state == 0)
+            look_.cellsDrawn(); // landed by Down
+    }
+    return afterStep();
 }
 
 std::string BoardRun::tick() {
-    Snapshot expected = capture(board());
-    const int removed = model::tickBeforeSpawn(expected);
+    std::array<int, 3> removedRows{};
+    const int removed = model::tickBeforeSpawn(model_, &removedRows);
     board().ontick();
+    blocked_ = false;
     removedThisGame_ += removed;
     stats_.rowsRemoved += removed;
-    pieceShown_ = true;
-    const auto& topRow = expected.cells[model::top];
+    if (model_.gridon)
+        look_.gridDrawn();
+    look_.pieceDrawn(model_);
+    look_.rowsRemoved(removedRows, removed);
+    look_.cellsDrawn();
+    const auto& topRow = model_.cells[model::top];
     if (std::all_of(topRow.begin() + model::left, topRow.begin() + model::right,
-                    [](auto v) { return v != 0; }))
+                    [](auto v) { return v != model::empty; }))
         ++stats_.topRowFull;
-    if (expected.state > 0)
-        return verify(expected);
-    return verifySpawn(expected);
+    if (model_.state > 0)
+        return afterStep();
+    return spawn(true);
 }
 
 std::string BoardRun::command(Op op) {
-    Snapshot expected = capture(board());
     // Switching the grid on when it is on does nothing; every other switch redraws the piece.
-    if (op == Op::GridOn || op == Op::GridOff)
-        pieceShown_ = pieceShown_ || !(op == Op::GridOn && board().gridon);
-    model::command(expected, op);
+    const bool redraws = (op == Op::GridOn && !model_.gridon) || op == Op::GridOff;
+    model::command(model_, op);
     docommand(board(), op);
-    return verify(expected);
+    if (redraws) {
+        op == Op::GridOn ? look_.gridDrawn() : look_.gridCleared();
+        look_.pieceDrawn(model_);
+        look_.cellsDrawn();
+    }
+    return afterStep();
 }
 
 std::string BoardRun::place(const Action& a) {
@@ -135,58 +183,27 @@ std::string BoardRun::place(const Action& a) {
     return fault;
 }
 
-std::string BoardRun::verify(const Snapshot& expected) {
-    return afterStep(difference(expected, capture(board())));
-}
-
-std::string BoardRun::verifySpawn(const Snapshot& expected) {
-    const Snapshot actual = capture(board());
-    if (actual.state == 0 && expected.running)
-        ++stats_.gameOvers; // counted once per ending, not on every tick of a finished game
-    return afterStep(checkSpawn(expected, actual));
-}
-
-std::string BoardRun::afterStep(std::string fault) {
+std::string BoardRun::afterStep() {
     ++stats_.steps;
-    if (fault.empty())
-        fault = checkInvariants(board(), removedThisGame_);
-    if (fault.empty() && checkScreen_)
-        fault = screenFault();
-    return fault;
+    return checks_ == Checks::everyStep ? compareAll() : std::string();
 }
 
-// What the player sees must agree with the cells: walls always show the wall tile, and while a
-// piece falls every landed cell shows the grey tile and the piece shows its own colour.
-// Reads the surface directly: this runs after every step.
-std::string BoardRun::screenFault() const {
-    const TDispGroup& b = fixture_.board();
-    const QImage& sheet = b.picture->Bitmap().Image();
-    const auto colourOf = [&](int tile) {
-        return sheet.pixel(tile % 4 * 16 + tileCentre, tile / 4 * 16 + tileCentre);
-    };
-    const auto screen = [&](int c, int r) {
-        return fixture_.surface().pixel(c * 16 + tileCentre, r * 16 + tileCentre);
-    };
-    const auto at = [](int c, int r) {
-        return " at (col " + std::to_string(c) + ", row " + std::to_string(r) + ")";
-    };
-    const QRgb wall = colourOf(tileWall);
-    for (int r = model::top - 1; r <= model::bottom; ++r)
-        for (int c = model::left - 1; c <= model::right; ++c)
-            if (model::isWall(c, r) && screen(c, r) != wall)
-                return "wall not shown" + at(c, r);
-    const TDiamonds& p = *b.piece;
-    if (p.state != 1)
-        return {};
-    const QRgb grey = colourOf(tileBlock);
-    for (int r = model::top; r < model::bottom; ++r)
-        for (int c = model::left; c < model::right; ++c)
-            if (b.cells[r][c] == cellBlock && screen(c, r) != grey)
-                return "landed cell not shown" + at(c, r);
-    const QRgb colour = colourOf(p.tile);
-    for (int i = 1; i <= 3 && pieceShown_; ++i)
-        for (int j = 1; j <= 3; ++j)
-            if (p.shape(i, j) == 1 && screen(p.col + j - 1, p.row + i - 1) != colour)
-                return "falling piece not shown" + at(p.col + j - 1, p.row + i - 1);
+// Cheap enough for every action: the invariants, and the model's fields but for the cells.
+std::string BoardRun::afterAction() {
+    if (std::string fault = checkInvariants(board(), removedThisGame_); !fault.empty())
+        return fault;
+    if (std::string fault = scalarDifference(model_, board()); !fault.empty())
+        return fault;
+    const bool over = blocked_ && !model_.running;
+    if (board().isover() != over)
+        return over ? "the game is not over" : "the game is over";
     return {};
+}
+
+std::string BoardRun::compareAll() {
+    if (std::string fault = afterAction(); !fault.empty())
+        return fault;
+    if (std::string fault = difference(model_, capture(board())); !fault.empty())
+        return fault;
+    return look_.fault(fixture_.surface(), model_);
 }

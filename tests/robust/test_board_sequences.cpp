@@ -1,7 +1,8 @@
 // Long random sequences of ticks, keys and menu commands against the board. After every step the
-// board must match an independent model of the rules and keep its invariants: cells 0, 1 or 2,
-// walls intact, row 0 untouched, the piece's box inside the matrix, a falling piece over empty
-// cells only, the score 15 times the rows removed, an interval of at least 1 ms.
+// board and its screen must match an independent model of the rules and keep its invariants:
+// cells 0, 1 or 2, walls intact, row 0 untouched, the piece's box inside the matrix, a falling
+// piece inside the well over empty cells only, the score 15 times the rows removed, an interval
+// of 1 to 2^31 - 1 ms.
 #include "BoardRun.h"
 
 #include <QtTest>
@@ -17,14 +18,6 @@ constexpr long minGames = 100;
 constexpr long minRowsRemoved = 100;
 
 RunStats totals;
-
-void addStats(const RunStats& s) {
-    totals.steps += s.steps;
-    totals.games += s.games;
-    totals.gameOvers += s.gameOvers;
-    totals.rowsRemoved += s.rowsRemoved;
-    totals.topRowFull += s.topRowFull;
-}
 
 // Drives the board with Place and ticks until a piece is blocked at its spawn.
 void playUntilOver(BoardRun& run) {
@@ -60,7 +53,7 @@ private slots:
         if (crowded)
             run.crowd(seed);
         const std::string fault = run.applyAll(bytes.data(), bytes.size());
-        addStats(run.stats());
+        totals += run.stats();
         if (!fault.empty())
             QFAIL(qPrintable(
                 QString("seed %1, step %2: %3").arg(seed).arg(run.stats().steps).arg(fault.c_str())));
@@ -76,6 +69,32 @@ private slots:
         QVERIFY(totals.rowsRemoved >= minRowsRemoved);
         QVERIFY(totals.gameOvers > 0);
         QVERIFY(totals.topRowFull > 0);
+    }
+
+    // The speed commands at the ends of the range, which random play never reaches: the slowest
+    // interval is 2^31 - 1 ms, and the model must agree with the board on every step.
+    void speedLimits_data() {
+        QTest::addColumn<quint32>("from");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<quint32>("expected");
+        QTest::newRow("slower up to the ceiling") << 2147483600u << int(Op::Slower) << 2147483647u;
+        QTest::newRow("slower at the ceiling") << 2147483647u << int(Op::Slower) << 2147483647u;
+        QTest::newRow("faster from the ceiling") << 2147483647u << int(Op::Faster) << 2147483547u;
+        QTest::newRow("faster onto the floor") << 101u << int(Op::Faster) << 1u;
+        QTest::newRow("faster at the floor") << 1u << int(Op::Faster) << 1u;
+        QTest::newRow("slower from the floor") << 1u << int(Op::Slower) << 101u;
+    }
+
+    void speedLimits() {
+        QFETCH(quint32, from);
+        QFETCH(int, op);
+        QFETCH(quint32, expected);
+        BoardRun run(5);
+        run.board().setinterval(from);
+        run.resync();
+        const std::string fault = run.apply({.op = static_cast<Op>(op)});
+        QVERIFY2(fault.empty(), fault.c_str());
+        QCOMPARE(run.board().getinterval(), expected);
     }
 
     // Every 16-bit key code, on a falling piece, a piece landed by Down and a finished game.

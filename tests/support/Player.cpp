@@ -41,14 +41,19 @@ std::vector<Player::Keys> Player::play(TDispGroup& board, std::size_t tickLimit)
 }
 
 Player::Move Player::choose(const TDispGroup& board, std::optional<int> hint) {
+    std::array<Values, turnsToTry> values{};
+    scratch_->cells = board.cells;
+    for (int turns = 0; turns < turnsToTry; ++turns)
+        evaluateturns(board, turns, values[static_cast<std::size_t>(turns)]);
     Move best{0, board.piece->col};
     long bestValue = std::numeric_limits<long>::min();
     for (int turns = 0; turns < turnsToTry; ++turns)
         for (int col = board.left - 1; col <= board.right - 1; ++col) {
-            int value = 0;
-            if (!evaluate(board, {turns, col}, value))
+            const std::optional<int> value =
+                values[static_cast<std::size_t>(turns)][static_cast<std::size_t>(col)];
+            if (!value)
                 continue;
-            const long ranked = hint ? 100L * value - std::abs(col - *hint) : value;
+            const long ranked = hint ? 100L * *value - std::abs(col - *hint) : *value;
             if (ranked > bestValue) {
                 bestValue = ranked;
                 best = {turns, col};
@@ -65,22 +70,40 @@ Player::Keys Player::keysfor(const TDispGroup& board, Move move) {
     return keys;
 }
 
-bool Player::evaluate(const TDispGroup& board, Move move, int& value) {
-    scratch_->cells = board.cells;
+// The turns are tried on the board's piece where it stands, as its keys would turn it; each
+// column is then reached by steps from there, so a column past a blocked step is never reached.
+void Player::evaluateturns(const TDispGroup& board, int turns, Values& values) {
     scratch_->piece = std::make_unique<TDiamonds>(*board.piece);
-    TDiamonds& piece = *scratch_->piece;
-    for (int n = 0; n < move.turns; ++n)
+    for (int n = 0; n < turns; ++n)
         scratch_->rotate();
-    while (piece.col != move.col) {
+    const TDiamonds turned = *scratch_->piece;
+    values[static_cast<std::size_t>(turned.col)] = landingvalue(board);
+    walk(board, &TDispGroup::moveleft, values);
+    *scratch_->piece = turned;
+    walk(board, &TDispGroup::moveright, values);
+}
+
+void Player::walk(const TDispGroup& board, void (TDispGroup::*step)(), Values& values) {
+    TDiamonds& piece = *scratch_->piece;
+    for (;;) {
         const int before = piece.col;
-        piece.col < move.col ? scratch_->moveright() : scratch_->moveleft();
-        if (piece.col == before)
-            return false;
+        (scratch_.get()->*step)();
+        if (piece.col == before || piece.col < board.left - 1 || piece.col > board.right - 1)
+            return;
+        values[static_cast<std::size_t>(piece.col)] = landingvalue(board);
     }
+}
+
+int Player::landingvalue(const TDispGroup& board) {
+    TDiamonds& piece = *scratch_->piece;
+    const TDiamonds standing = piece;
     while (piece.state > 0)
         scratch_->movedown();
-    value = boardvalue();
-    return true;
+    const int value = boardvalue();
+    for (const TMaskCell& cell : piece.filledcells())
+        scratch_->cells[cell.row][cell.col] = board.cells[cell.row][cell.col];
+    piece = standing;
+    return value;
 }
 
 // Full rows are good; holes under blocks, a tall stack and a ragged surface are bad.

@@ -7,6 +7,8 @@
 
 #include "Udiamonds.h"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,8 +37,15 @@ public:
     [[nodiscard]] std::vector<Keys> play(TDispGroup& board, std::size_t tickLimit);
 
 private:
-    // How good landing the piece after `move` would be; false when the move cannot be made.
-    [[nodiscard]] bool evaluate(const TDispGroup& board, Move move, int& value);
+    // The values of landing the piece after `turns` at every column it can walk to, by column
+    // from the board's left wall; a column it cannot reach keeps no value.
+    using Values = std::array<std::optional<int>, 16>;
+    void evaluateturns(const TDispGroup& board, int turns, Values& values);
+    // Walks the scratch piece one column at a time in `step`'s direction, valuing every column
+    // it reaches, until it stops moving.
+    void walk(const TDispGroup& board, void (TDispGroup::*step)(), Values& values);
+    // How good it is to land the scratch piece from where it stands; the landing is undone.
+    [[nodiscard]] int landingvalue(const TDispGroup& board);
     [[nodiscard]] int boardvalue() const;
 
     std::unique_ptr<TDispGroup> scratch_;
