@@ -129,14 +129,10 @@ void TDispGroup::drawtile(int tile, int col, int row, bool keyed) {
                   tile / sheetColumns * t + t};
     const TRect d{col * t, row * t, col * t + t, row * t + t};
     const TCanvas& sheet = picture->Bitmap().Canvas();
-    if (!keyed) {
+    if (keyed)
+        canvas->CopyRectKeyed(d, sheet, s, keyColor); // the key colour's pixels let the board show
+    else
         canvas->CopyRect(d, sheet, s);
-        return;
-    }
-    for (int x = s.Left; x < s.Right; ++x)
-        for (int y = s.Top; y < s.Bottom; ++y)
-            if (const TColor c = sheet.Pixels(x, y); c != keyColor)
-                canvas->Pixels(d.Left + x - s.Left, d.Top + y - s.Top) = c;
 }
 
 void TDispGroup::erasecell(int col, int row) {

@@ -99,12 +99,20 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
         const int s = scale_;
         const int rows = src.Height() * s;
         const auto bytes = static_cast<std::size_t>(src.Width() * s) * sizeof(std::uint32_t);
-        // Within one surface the two rectangles may overlap: copy rows away from the overlap.
-        const bool upwards = &source == this && offsetY < 0;
+        // Within one surface the two rectangles may overlap: copy rows away from the overlap, each
+        // as a whole. From another surface a row is a few pixels (a tile's), copied in place.
+        const bool within = &source == this;
+        const bool upwards = within && offsetY < 0;
+        const int pixels = src.Width() * s;
         for (int k = 0; k < rows; ++k) {
             const int y = upwards ? rows - 1 - k : k;
-            std::memmove(deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s,
-                         source.deviceRow(src.Top * s + y) + src.Left * s, bytes);
+            std::uint32_t* to = deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s;
+            const std::uint32_t* from = source.deviceRow(src.Top * s + y) + src.Left * s;
+            if (within)
+                std::memmove(to, from, bytes);
+            else
+                for (int x = 0; x < pixels; ++x)
+                    to[x] = from[x];
         }
         changed({src.Left - offsetX, src.Top - offsetY, src.Right - offsetX, src.Bottom - offsetY});
         return;
@@ -117,13 +125,68 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
                                   sourceRect.Top + y * sourceRect.Height() / h));
 }
 
+void TCanvas::CopyRectKeyed(const TRect& dest, const TCanvas& source, const TRect& sourceRect, TColor key) {
+    const int w = dest.Width();
+    const int h = dest.Height();
+    const TRect r = intersect(dest, {0, 0, width_, height_});
+    if (w <= 0 || h <= 0 || sourceRect.Width() <= 0 || sourceRect.Height() <= 0 || r.Width() <= 0 ||
+        r.Height() <= 0)
+        return;
+    ownPixels();
+    if (w == sourceRect.Width() && h == sourceRect.Height())
+        copyKeyed(r, source, {sourceRect.Left - dest.Left, sourceRect.Top - dest.Top}, key);
+    else
+        for (int y = r.Top; y < r.Bottom; ++y) // the nearest source pixel for every logical pixel
+            for (int x = r.Left; x < r.Right; ++x)
+                if (const TColor c = source.pixel(sourceRect.Left + (x - dest.Left) * sourceRect.Width() / w,
+                                                  sourceRect.Top + (y - dest.Top) * sourceRect.Height() / h);
+                    c != key)
+                    fillBlock(x, y, toDevice(c));
+    changed(r);
+}
+
+// Copies the logical rectangle `r` from `source` moved by `offset`, a row at a time; a source
+// pixel outside the source reads black, as pixel() reads it.
+void TCanvas::copyKeyed(const TRect& r, const TCanvas& source, std::pair<int, int> offset, TColor key) {
+    const std::uint32_t keyRgb = toDevice(key) & 0xFFFFFFu;
+    const std::uint32_t black = toDevice(clBlack);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        const int sy = y + offset.second;
+        const bool rowInside = sy >= 0 && sy < source.height_;
+        const std::uint32_t* from = rowInside ? source.deviceRow(sy * source.scale_) : nullptr;
+        std::uint32_t* to = deviceRow(y * scale_);
+        for (int x = r.Left; x < r.Right; ++x) {
+            const int sx = x + offset.first;
+            const std::uint32_t v =
+                rowInside && sx >= 0 && sx < source.width_ ? from[sx * source.scale_] | 0xFF000000u : black;
+            if ((v & 0xFFFFFFu) == keyRgb)
+                continue;
+            if (scale_ == 1)
+                to[x] = v;
+            else
+                fillBlock(x, y, v);
+        }
+    }
+}
+
 void TCanvas::MoveTo(int x, int y) {
     penX_ = x;
     penY_ = y;
 }
 
 void TCanvas::LineTo(int x, int y) {
-    // Bresenham's walk from the pen position, leaving out the end point.
+    // A level or upright line, as the grid's, is one run of pixels, the end point left out.
+    if (penY_ == y && penX_ != x) {
+        fillDevice({std::min(penX_, x + 1), y, std::max(penX_ + 1, x), y + 1}, Pen.Color);
+        MoveTo(x, y);
+        return;
+    }
+    if (penX_ == x && penY_ != y) {
+        fillDevice({x, std::min(penY_, y + 1), x + 1, std::max(penY_ + 1, y)}, Pen.Color);
+        MoveTo(x, y);
+        return;
+    }
+    // Otherwise Bresenham's walk from the pen position, leaving out the end point.
     const int dx = std::abs(x - penX_);
     const int dy = -std::abs(y - penY_);
     const int sx = penX_ < x ? 1 : -1;

@@ -62,6 +62,49 @@ private slots:
         canvas.LineTo(7, 1); // from the pen's new place, upwards
         for (int y = 0; y < 10; ++y)
             QCOMPARE(canvas.Pixels(7, y) == TColor(0x0000FF), y > 1 && y <= 5);
+        canvas.Pen.Color = 0x00FF00;
+        canvas.LineTo(3, 1); // leftwards
+        for (int x = 0; x < 10; ++x)
+            QCOMPARE(canvas.Pixels(x, 1) == TColor(0x00FF00), x > 3 && x <= 7);
+        canvas.LineTo(3, 9); // downwards, ending below the surface's last row but one
+        for (int y = 0; y < 10; ++y)
+            QCOMPARE(canvas.Pixels(3, y) == TColor(0x00FF00), y >= 1 && y < 9);
+        canvas.LineTo(3, 9); // to where the pen is: nothing
+        QCOMPARE(TColor(canvas.Pixels(3, 9)), clWhite);
+    }
+
+    // A keyed copy leaves the surface as it was where the source has the key colour, at either
+    // density, clipped to the surface.
+    void keyedCopySkipsTheKeyColour_data() {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("single density") << 1;
+        QTest::newRow("double density") << 2;
+    }
+    void keyedCopySkipsTheKeyColour() {
+        QFETCH(int, scale);
+        constexpr TColor key = 0xFF00FF;
+        QImage from = whiteSurface(4, 4);
+        TCanvas source(from);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                source.Pixels(x, y) = (x + y) % 2 ? key : TColor(x * 40 + y);
+        QImage to = whiteSurface(6, 6, scale);
+        TCanvas dest(to);
+        dest.FillRect({0, 0, 6, 6});
+        dest.Pixels(3, 2) = 0x00FF00; // under a key-coloured source pixel
+        dest.CopyRectKeyed({2, 2, 6, 6}, source, {0, 0, 4, 4}, key);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool copied = x >= 2 && y >= 2 && (x + y) % 2 == 0;
+                const TColor before = x == 3 && y == 2 ? TColor(0x00FF00) : clWhite;
+                const TColor want = copied ? TColor((x - 2) * 40 + y - 2) : before;
+                QCOMPARE(TColor(dest.Pixels(x, y)), want);
+                for (int k = 0; k < scale * scale; ++k) // each logical pixel a block
+                    QCOMPARE(to.pixel(x * scale + k % scale, y * scale + k / scale), to.pixel(x * scale, y * scale));
+            }
+        dest.CopyRectKeyed({4, -2, 8, 2}, source, {0, 0, 4, 4}, key); // clipped on two sides
+        QCOMPARE(TColor(dest.Pixels(5, 1)), TColor(1 * 40 + 3));
+        QCOMPARE(TColor(dest.Pixels(4, 1)), clWhite); // a key-coloured source pixel
     }
 
     void copyRectCopiesUnchangedAndClips() {
@@ -134,6 +177,12 @@ private slots:
             {"copy", [&] { canvas.CopyRect({50, 60, 66, 76}, source, {0, 0, 16, 16}); }},
             {"stretched copy", [&] { canvas.CopyRect({0, 0, 32, 8}, source, {0, 0, 16, 16}); }},
             {"copy within", [&] { canvas.CopyRect({20, 33, 36, 49}, canvas, {50, 60, 66, 76}); }},
+            {"keyed copy", [&] { canvas.CopyRectKeyed({8, 50, 24, 66}, source, {0, 0, 16, 16}, 0xFFFFFF); }},
+            {"level line", [&] {
+                 canvas.Pen.Color = 0xFF0000;
+                 canvas.MoveTo(60, 45);
+                 canvas.LineTo(3, 45);
+             }},
             {"line", [&] {
                  canvas.Pen.Color = 0x00FF00;
                  canvas.MoveTo(2, 79);
