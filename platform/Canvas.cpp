@@ -99,20 +99,12 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
         const int s = scale_;
         const int rows = src.Height() * s;
         const auto bytes = static_cast<std::size_t>(src.Width() * s) * sizeof(std::uint32_t);
-        // Within one surface the two rectangles may overlap: copy rows away from the overlap, each
-        // as a whole. From another surface a row is a few pixels (a tile's), copied in place.
-        const bool within = &source == this;
-        const bool upwards = within && offsetY < 0;
-        const int pixels = src.Width() * s;
+        // Within one surface the two rectangles may overlap: then copy rows away from the overlap.
+        const bool upwards = &source == this && offsetY < 0;
         for (int k = 0; k < rows; ++k) {
             const int y = upwards ? rows - 1 - k : k;
-            std::uint32_t* to = deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s;
-            const std::uint32_t* from = source.deviceRow(src.Top * s + y) + src.Left * s;
-            if (within)
-                std::memmove(to, from, bytes);
-            else
-                for (int x = 0; x < pixels; ++x)
-                    to[x] = from[x];
+            std::memmove(deviceRow((src.Top - offsetY) * s + y) + (src.Left - offsetX) * s,
+                         source.deviceRow(src.Top * s + y) + src.Left * s, bytes);
         }
         changed({src.Left - offsetX, src.Top - offsetY, src.Right - offsetX, src.Bottom - offsetY});
         return;
