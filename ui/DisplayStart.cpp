@@ -70,6 +70,11 @@ QString noDisplayLine(const QString& program, const QStringList& triedPlatforms,
             variables << displayVariable(platform);
     if (variables.isEmpty())
         variables = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")};
+    // A display variable that is not set is named too, tried or not: the line then tells that
+    // there is no display of that kind either.
+    for (const QString& variable : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")})
+        if (!variables.contains(variable) && environment.value(variable).isEmpty())
+            variables << variable;
     QStringList tried;
     for (const QString& variable : std::as_const(variables)) {
         const QString value = environment.value(variable);

@@ -116,13 +116,17 @@ void CommandLine::noDisplayLineNamesWhatWasTried_data() {
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("line");
     const QString start = QStringLiteral("kelvane: cannot open a window: no display answered (");
-    QTest::newRow("X11, DISPLAY unset") << QStringList{"xcb"} << QStringList{} << start + "DISPLAY is not set)";
-    QTest::newRow("X11, DISPLAY unreachable")
+    QTest::newRow("X11, no display set")
+        << QStringList{"xcb"} << QStringList{} << start + "DISPLAY is not set, WAYLAND_DISPLAY is not set)";
+    QTest::newRow("X11, DISPLAY unreachable, no Wayland")
+        << QStringList{"xcb"} << QStringList{"DISPLAY=:99"} << start + "DISPLAY=:99, WAYLAND_DISPLAY is not set)";
+    QTest::newRow("X11 chosen, DISPLAY unreachable, Wayland set")
         << QStringList{"xcb"} << QStringList{"DISPLAY=:99", "WAYLAND_DISPLAY=wayland-9"} << start + "DISPLAY=:99)";
     QTest::newRow("Wayland, then X11") << QStringList{"wayland", "xcb"} << QStringList{"WAYLAND_DISPLAY=wayland-9"}
                                        << start + "WAYLAND_DISPLAY=wayland-9, DISPLAY is not set)";
     QTest::newRow("both Wayland plugins name one variable")
-        << QStringList{"wayland-egl", "wayland"} << QStringList{} << start + "WAYLAND_DISPLAY is not set)";
+        << QStringList{"wayland-egl", "wayland"} << QStringList{"DISPLAY=:0"}
+        << start + "WAYLAND_DISPLAY is not set)";
     QTest::newRow("nothing known: both") << QStringList{} << QStringList{"DISPLAY=:0"}
                                          << start + "DISPLAY=:0, WAYLAND_DISPLAY is not set)";
 }

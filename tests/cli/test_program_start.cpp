@@ -83,8 +83,9 @@ void ProgramStart::withoutADisplayItSaysSo_data() {
     QTest::addColumn<QString>("display"); // empty: DISPLAY unset
     QTest::addColumn<QString>("line");
     const QString start = QStringLiteral("kelvane: cannot open a window: no display answered (");
-    QTest::newRow("no DISPLAY") << QString() << start + "DISPLAY is not set)\n";
-    QTest::newRow("unreachable DISPLAY") << unreachableDisplay << start + "DISPLAY=" + unreachableDisplay + ")\n";
+    QTest::newRow("no DISPLAY") << QString() << start + "DISPLAY is not set, WAYLAND_DISPLAY is not set)\n";
+    QTest::newRow("unreachable DISPLAY")
+        << unreachableDisplay << start + "DISPLAY=" + unreachableDisplay + ", WAYLAND_DISPLAY is not set)\n";
 }
 
 // One line on standard error, nothing else, and the documented status: no abort, no core.
