@@ -130,7 +130,7 @@ void TDispGroup::drawtile(int tile, int col, int row, bool keyed) {
     const TRect d{col * t, row * t, col * t + t, row * t + t};
     const TCanvas& sheet = picture->Bitmap().Canvas();
     if (keyed)
-        canvas->CopyRectKeyed(d, sheet, s, keyColor); // the key colour's pixels let the board show
+        canvas->CopyRectKeyed(d, sheet, s.Left, s.Top, keyColor); // the key colour's pixels let the board show
     else
         canvas->CopyRect(d, sheet, s);
 }

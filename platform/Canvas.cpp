@@ -117,38 +117,23 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
                                   sourceRect.Top + y * sourceRect.Height() / h));
 }
 
-void TCanvas::CopyRectKeyed(const TRect& dest, const TCanvas& source, const TRect& sourceRect, TColor key) {
-    const int w = dest.Width();
-    const int h = dest.Height();
+void TCanvas::CopyRectKeyed(const TRect& dest, const TCanvas& source, int sourceLeft, int sourceTop, TColor key) {
     const TRect r = intersect(dest, {0, 0, width_, height_});
-    if (w <= 0 || h <= 0 || sourceRect.Width() <= 0 || sourceRect.Height() <= 0 || r.Width() <= 0 ||
-        r.Height() <= 0)
+    if (r.Width() <= 0 || r.Height() <= 0)
         return;
     ownPixels();
-    if (w == sourceRect.Width() && h == sourceRect.Height())
-        copyKeyed(r, source, {sourceRect.Left - dest.Left, sourceRect.Top - dest.Top}, key);
-    else
-        for (int y = r.Top; y < r.Bottom; ++y) // the nearest source pixel for every logical pixel
-            for (int x = r.Left; x < r.Right; ++x)
-                if (const TColor c = source.pixel(sourceRect.Left + (x - dest.Left) * sourceRect.Width() / w,
-                                                  sourceRect.Top + (y - dest.Top) * sourceRect.Height() / h);
-                    c != key)
-                    fillBlock(x, y, toDevice(c));
-    changed(r);
-}
-
-// Copies the logical rectangle `r` from `source` moved by `offset`, a row at a time; a source
-// pixel outside the source reads black, as pixel() reads it.
-void TCanvas::copyKeyed(const TRect& r, const TCanvas& source, std::pair<int, int> offset, TColor key) {
+    // A row at a time; a source pixel outside the source reads black, as pixel() reads it.
     const std::uint32_t keyRgb = toDevice(key) & 0xFFFFFFu;
     const std::uint32_t black = toDevice(clBlack);
+    const int offsetX = sourceLeft - dest.Left;
+    const int offsetY = sourceTop - dest.Top;
     for (int y = r.Top; y < r.Bottom; ++y) {
-        const int sy = y + offset.second;
+        const int sy = y + offsetY;
         const bool rowInside = sy >= 0 && sy < source.height_;
         const std::uint32_t* from = rowInside ? source.deviceRow(sy * source.scale_) : nullptr;
         std::uint32_t* to = deviceRow(y * scale_);
         for (int x = r.Left; x < r.Right; ++x) {
-            const int sx = x + offset.first;
+            const int sx = x + offsetX;
             const std::uint32_t v =
                 rowInside && sx >= 0 && sx < source.width_ ? from[sx * source.scale_] | 0xFF000000u : black;
             if ((v & 0xFFFFFFu) == keyRgb)
@@ -159,6 +144,7 @@ void TCanvas::copyKeyed(const TRect& r, const TCanvas& source, std::pair<int, in
                 fillBlock(x, y, v);
         }
     }
+    changed(r);
 }
 
 void TCanvas::MoveTo(int x, int y) {

@@ -76,9 +76,9 @@ public:
     void FillRect(const TRect& rect);
     // Copies pixels unchanged; rectangles of different sizes are stretched pixel by pixel.
     void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
-    // The same from another surface, but source pixels of colour `key` are not copied: the surface
-    // keeps what it had there.
-    void CopyRectKeyed(const TRect& dest, const TCanvas& source, const TRect& sourceRect, TColor key);
+    // Copies `dest`'s size from another surface, from (sourceLeft, sourceTop) on, but source pixels
+    // of colour `key` are not copied: the surface keeps what it had there.
+    void CopyRectKeyed(const TRect& dest, const TCanvas& source, int sourceLeft, int sourceTop, TColor key);
     [[nodiscard]] TPixel Pixels(int x, int y) { return {*this, x, y}; }
     [[nodiscard]] TColor Pixels(int x, int y) const { return pixel(x, y); }
     void MoveTo(int x, int y);
@@ -165,7 +165,6 @@ private:
         }
     }
     void fillDevice(const TRect& logical, TColor colour);
-    void copyKeyed(const TRect& r, const TCanvas& source, std::pair<int, int> offset, TColor key);
     // Writes one logical pixel, known to be inside, as a block of device pixels; no notice.
     void fillBlock(int x, int y, std::uint32_t device) {
         for (int dy = 0; dy < scale_; ++dy)

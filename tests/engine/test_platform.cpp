@@ -92,7 +92,7 @@ private slots:
         TCanvas dest(to);
         dest.FillRect({0, 0, 6, 6});
         dest.Pixels(3, 2) = 0x00FF00; // under a key-coloured source pixel
-        dest.CopyRectKeyed({2, 2, 6, 6}, source, {0, 0, 4, 4}, key);
+        dest.CopyRectKeyed({2, 2, 6, 6}, source, 0, 0, key);
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 6; ++x) {
                 const bool copied = x >= 2 && y >= 2 && (x + y) % 2 == 0;
@@ -102,7 +102,7 @@ private slots:
                 for (int k = 0; k < scale * scale; ++k) // each logical pixel a block
                     QCOMPARE(to.pixel(x * scale + k % scale, y * scale + k / scale), to.pixel(x * scale, y * scale));
             }
-        dest.CopyRectKeyed({4, -2, 8, 2}, source, {0, 0, 4, 4}, key); // clipped on two sides
+        dest.CopyRectKeyed({4, -2, 8, 2}, source, 0, 0, key); // clipped on two sides
         QCOMPARE(TColor(dest.Pixels(5, 1)), TColor(1 * 40 + 3));
         QCOMPARE(TColor(dest.Pixels(4, 1)), clWhite); // a key-coloured source pixel
     }
@@ -177,7 +177,7 @@ private slots:
             {"copy", [&] { canvas.CopyRect({50, 60, 66, 76}, source, {0, 0, 16, 16}); }},
             {"stretched copy", [&] { canvas.CopyRect({0, 0, 32, 8}, source, {0, 0, 16, 16}); }},
             {"copy within", [&] { canvas.CopyRect({20, 33, 36, 49}, canvas, {50, 60, 66, 76}); }},
-            {"keyed copy", [&] { canvas.CopyRectKeyed({8, 50, 24, 66}, source, {0, 0, 16, 16}, 0xFFFFFF); }},
+            {"keyed copy", [&] { canvas.CopyRectKeyed({8, 50, 24, 66}, source, 0, 0, 0xFFFFFF); }},
             {"level line", [&] {
                  canvas.Pen.Color = 0xFF0000;
                  canvas.MoveTo(60, 45);
