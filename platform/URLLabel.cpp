@@ -87,23 +87,26 @@ QFont plain(QFont font) {
 } // namespace
 
 QSize TURLLabel::CaptionSize() const {
+    const QRect line = underline();
+    return {line.right() + 1, line.bottom() + 1};
+}
+
+// The underline's place: as wide as the caption, below its lowest descender.
+QRect TURLLabel::underline() const {
     const QFontMetrics metrics(plain(font()));
-    return {metrics.horizontalAdvance(text()), metrics.ascent() + metrics.descent() + metrics.lineWidth()};
+    return {0, metrics.ascent() + metrics.descent(), metrics.horizontalAdvance(text()), metrics.lineWidth()};
 }
 
 // The caption, its underline under the lowest descender, and while the link has the focus the
 // style's focus frame around it, so that a keyboard user sees which link Return opens.
 void TURLLabel::paintEvent(QPaintEvent* /*event*/) {
     QStylePainter painter(this);
-    const QFontMetrics metrics(plain(font()));
     const QColor ink = palette().color(QPalette::WindowText);
     painter.setFont(plain(font()));
     painter.setPen(ink);
-    painter.drawText(QPoint(0, metrics.ascent()), text());
+    painter.drawText(QPoint(0, QFontMetrics(plain(font())).ascent()), text());
     if (font().underline())
-        painter.fillRect(QRect(0, metrics.ascent() + metrics.descent(), metrics.horizontalAdvance(text()),
-                               metrics.lineWidth()),
-                         ink);
+        painter.fillRect(underline(), ink);
     if (!hasFocus())
         return;
     QStyleOptionFocusRect frame;

@@ -42,6 +42,7 @@ protected:
 
 private:
     void applyColor();
+    [[nodiscard]] QRect underline() const;
 
     QString url_;
     TColor textColor_ = 0x783C3C;
