@@ -68,11 +68,12 @@ QString noDisplayLine(const QString& program, const QStringList& triedPlatforms,
     for (const QString& platform : triedPlatforms)
         if (!variables.contains(displayVariable(platform)))
             variables << displayVariable(platform);
+    const QStringList both{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")};
     if (variables.isEmpty())
-        variables = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")};
+        variables = both;
     // A display variable that is not set is named too, tried or not: the line then tells that
     // there is no display of that kind either.
-    for (const QString& variable : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")})
+    for (const QString& variable : both)
         if (!variables.contains(variable) && environment.value(variable).isEmpty())
             variables << variable;
     QStringList tried;
