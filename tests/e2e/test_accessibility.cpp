@@ -378,8 +378,7 @@ void AccessibilityTest::startClickedInTheMenuGivesTheBoardTheFocus() {
     QVERIFY2(!items.isEmpty() && game_.x().click(items[0].center()), qPrintable(game_.x().lastFailure()));
     VERIFY_EMPTY(announced(from, running(0)));
     VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
-    const QString focus = reader_.focusWentTo(from, command::boardName);
-    QVERIFY2(focus.isEmpty(), qPrintable(focus));
+    VERIFY_EMPTY(reader_.focusWentTo(from, command::boardName));
 }
 
 // The commands work behind the box as their menu items would; Exit closes it and ends the game.

@@ -41,10 +41,6 @@ const std::array<bool, model::rows * model::cols>& textCells() {
     return cells;
 }
 
-std::string at(int col, int row) {
-    return " at (col " + std::to_string(col) + ", row " + std::to_string(row) + ")";
-}
-
 bool pieceCovers(const Snapshot& s, int col, int row) {
     const int i = row - s.row + 1;
     const int j = col - s.col + 1;
@@ -133,7 +129,7 @@ std::string BoardLook::fault(const QImage& surface, const Snapshot& s) const {
             if (tile != unknown && !shows(surface, tile, c, r, lines, lines))
                 return (tile == blank ? std::string("empty cell not blank")
                                       : "tile " + std::to_string(tile) + " not shown") +
-                       at(c, r);
+                       model::at(c, r);
         }
     return {};
 }
@@ -148,7 +144,7 @@ std::string BoardLook::wallFault(const QImage& surface) const {
             const bool lineTop = wallLines_ && r == model::bottom && c < model::right && c >= model::left;
             const bool lineLeft = wallLines_ && c == model::right && r < model::bottom && r >= model::top;
             if (!shows(surface, model::wallTile, c, r, lineTop, lineLeft))
-                return "wall not shown" + at(c, r);
+                return "wall not shown" + model::at(c, r);
         }
     return {};
 }

@@ -64,10 +64,6 @@ void down(Snapshot& s) {
     merge(s);
 }
 
-std::string at(std::size_t c, std::size_t r) {
-    return " at (col " + std::to_string(c) + ", row " + std::to_string(r) + ")";
-}
-
 std::string cellsDiffer(const Cells& expected, const Cells& actual) {
     if (expected.size() != actual.size())
         return "the matrix changed size";
@@ -75,7 +71,7 @@ std::string cellsDiffer(const Cells& expected, const Cells& actual) {
         for (std::size_t c = 0; c < expected[r].size(); ++c)
             if (c >= actual[r].size() || expected[r][c] != actual[r][c])
                 return "cell is " + std::to_string(c < actual[r].size() ? actual[r][c] : -1) + ", expected " +
-                       std::to_string(expected[r][c]) + at(c, r);
+                       std::to_string(expected[r][c]) + model::at(int(c), int(r));
     return {};
 }
 
@@ -123,7 +119,7 @@ std::string cellFault(const Cells& cells) {
                                  : r == 0 && v != model::empty                        ? "row 0 written"
                                                                                       : nullptr;
             if (broken)
-                return std::string(broken) + ": " + std::to_string(v) + at(c, r);
+                return std::string(broken) + ": " + std::to_string(v) + model::at(int(c), int(r));
         }
     }
     return {};
@@ -134,7 +130,7 @@ std::string cellFault(const Cells& cells) {
 std::string pieceFault(const TDispGroup& board) {
     const TDiamonds& p = *board.piece;
     if (p.col < 0 || p.col + 2 >= cols || p.row < 0 || p.row + 2 >= rows)
-        return "piece box" + at(std::size_t(p.col), std::size_t(p.row)) + " leaves the matrix";
+        return "piece box" + model::at(p.col, p.row) + " leaves the matrix";
     if (p.kind < 1 || p.kind > 7 || (p.state != 0 && p.state != 1))
         return "piece kind " + std::to_string(p.kind) + " state " + std::to_string(p.state);
     if (p.state == 0)
@@ -148,9 +144,9 @@ std::string pieceFault(const TDispGroup& board) {
             const int c = p.col + j - 1;
             const int r = p.row + i - 1;
             if (p.shape(i, j) == 1 && !model::inPlayfield(c, r))
-                return "falling piece outside the well" + at(std::size_t(c), std::size_t(r));
+                return "falling piece outside the well" + model::at(c, r);
             if (p.shape(i, j) == 1 && board.cells[r][c] != model::empty)
-                return "falling piece covers a filled cell" + at(std::size_t(c), std::size_t(r));
+                return "falling piece covers a filled cell" + model::at(c, r);
         }
     return {};
 }
@@ -193,6 +189,10 @@ TMask turned(const TMask& mask) {
 bool isWall(int col, int row) {
     const bool box = row >= top - 1 && row <= bottom && col >= left - 1 && col <= right;
     return box && (col == left - 1 || col == right || row == top - 1 || row == bottom);
+}
+
+std::string at(int col, int row) {
+    return " at (col " + std::to_string(col) + ", row " + std::to_string(row) + ")";
 }
 
 bool inPlayfield(int col, int row) {

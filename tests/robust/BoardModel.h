@@ -69,6 +69,8 @@ constexpr std::uint32_t slowest = 2147483647;
 [[nodiscard]] TMask turned(const TMask& mask);
 [[nodiscard]] bool isWall(int col, int row);
 [[nodiscard]] bool inPlayfield(int col, int row);
+// " at (col C, row R)", where a fault's description names a cell.
+[[nodiscard]] std::string at(int col, int row);
 // An empty standard matrix: walls 1, everything else (row 0 included) 0.
 [[nodiscard]] std::vector<std::vector<std::int32_t>> emptyCells();
 // True when no cell of `mask` at (col, row) conflicts; cells outside the matrix are not looked at.

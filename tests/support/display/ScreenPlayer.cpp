@@ -3,31 +3,14 @@
 #include "Bitmap.h"
 #include "KeyCodes.h"
 
-#include <array>
 
 namespace {
 
-// The seven shapes as a new piece shows them, by kind from 1: mask rows 1..3, 'X' filled.
-constexpr std::array<std::array<const char*, 3>, 7> shapes{{
-    {".X.", ".X.", ".X."},
-    {"XX.", ".X.", ".X."},
-    {".XX", ".X.", ".X."},
-    {".X.", "XXX", "..."},
-    {"X..", "XX.", ".X."},
-    {"..X", ".XX", ".X."},
-    {"XX.", "XX.", "..."},
-}};
+// The kinds of piece, 1 to 7.
+constexpr int kinds = 7;
 
 // A new piece stands in this column: its box's first column, left of the spawn centre.
 constexpr int spawnColumn = board::spawnCentre.x() - 1;
-
-TMask maskOf(const std::array<const char*, 3>& rows) {
-    TMask mask;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j)
-            mask(i, j) = rows[static_cast<std::size_t>(i - 1)][j - 1] == 'X' ? 1 : 0;
-    return mask;
-}
 
 // The piece's mask when its box's top-left cell is `corner`; nothing when a cell lies outside.
 std::optional<TMask> maskAt(const Cells& cells, QPoint corner) {
@@ -79,12 +62,14 @@ bool ScreenPlayer::read(const BoardView& view, QString* failure) {
     const Cells cells = view.pieceCells();
     for (int row = b.top; row + 2 < b.bottom && !cells.isEmpty(); ++row) {
         const std::optional<TMask> mask = maskAt(cells, {spawnColumn, row});
-        for (int kind = 1; mask && kind <= static_cast<int>(shapes.size()); ++kind)
-            if (*mask == maskOf(shapes[static_cast<std::size_t>(kind - 1)])) {
-                b.piece = std::make_unique<TDiamonds>(view.tileAt(cells.first()), spawnColumn, row, kind);
-                b.piece->shape = *mask;
+        for (int kind = 1; mask && kind <= kinds; ++kind) {
+            // The game's own new piece of each kind, as a player knows the pieces by sight.
+            auto piece = std::make_unique<TDiamonds>(view.tileAt(cells.first()), spawnColumn, row, kind);
+            if (piece->shape == *mask) {
+                b.piece = std::move(piece);
                 return true;
             }
+        }
     }
     *failure =
         QStringLiteral("no new piece in column %1: piece cells %2").arg(spawnColumn).arg(describe(cells));

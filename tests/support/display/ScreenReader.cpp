@@ -19,7 +19,6 @@ QString ScreenReader::start(RunningGame& game, const QString& executable, const 
     if (QString failure = game.start(executable, captionStart); !failure.isEmpty()) {
         return failure;
     }
-    game_ = &game;
     pid_ = game.process().processId();
     return events_.start(pid_);
 }

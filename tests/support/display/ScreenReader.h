@@ -47,7 +47,6 @@ public:
 private:
     SessionBus bus_;
     AccessibleEvents events_{bus_};
-    RunningGame* game_ = nullptr;
     qint64 pid_ = 0;
     QString treeFailure_;
 };
