@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One entry point for building, running and testing Kelvane on Debian 12.
+# One entry point for building, running and testing Kelvane on Debian 13 or Debian 12.
 #   ./kelvane.sh run    install what is missing, build the release and launch the game
 #   ./kelvane.sh test   install what is missing, build with warnings as errors and run every test
 #   ./kelvane.sh sanitize  the same test suite built with the address, undefined-behaviour and leak sanitizers
@@ -13,11 +13,12 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 play_packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
     qt6-translations-l10n fonts-wqy-microhei fonts-liberation fonts-dejavu-core scdoc)
 # What the tests add: Google Benchmark, an X server and its tools for the end-to-end tests,
-# strace for the file-access test, clang with its sanitizer and fuzzer runtimes, and the
+# strace for the file-access test, the release's own clang with its sanitizer and fuzzer runtimes
+# (the unversioned names follow each release's default version), and the
 # Debian packaging and desktop-metadata tools for the package test: the package's checker,
 # the manual page's reader, and the licence checker.
 test_packages=("${play_packages[@]}" libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
-    strace clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file lintian man-db reuse)
+    strace clang libclang-rt-dev appstream desktop-file-utils dpkg-dev file lintian man-db reuse)
 # The real desktops: a window manager and its control tool for X11; a Wayland compositor run
 # headless, its screenshot and key tools, and what our own virtual-pointer client is built from;
 # the accessibility bus and the screen readers' library; XTEST and DAMAGE for the key probe.

@@ -352,7 +352,7 @@ private slots:
         timer.SetEnabled(false);
         QVERIFY(!timer.Active());
         timer.SetEnabled(true);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 2000); // ticks come through the event loop
+        QVERIFY(QTest::qWaitFor([&] { return ticks >= 2; })); // ticks come through the event loop
         timer.SetInterval(0xFFFFFFFFu);
         QCOMPARE(timer.Interval(), TTimer::MaxInterval);
     }

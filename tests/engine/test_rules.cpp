@@ -381,7 +381,7 @@ private slots:
         BoardFixture f;
         f->setinterval(1);
         f->setrunning(true);
-        QTRY_VERIFY(f->piece->row > 4); // ticks arrive through the event loop
+        QVERIFY(QTest::qWaitFor([&] { return f->piece->row > 4; })); // ticks arrive through the event loop
     }
 };
 

@@ -138,12 +138,12 @@ void TestAccessible::boardHasTheFocus() {
     QCOMPARE(QApplication::focusWidget(), board);
     QWidget* focusInBox = nullptr;
     whileModal([&](QWidget& box) {
-        QTRY_VERIFY(box.isActiveWindow());
+        QVERIFY(QTest::qWaitFor([&] { return box.isActiveWindow(); }));
         focusInBox = QApplication::focusWidget();
     });
     w.trigger("N9");
     QVERIFY(focusInBox != nullptr && focusInBox != board);
-    QTRY_COMPARE(QApplication::focusWidget(), board);
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() == board; }));
 }
 
 // The board is a canvas; each change of its state shows a notification under it while it has the
@@ -161,7 +161,7 @@ void TestAccessible::boardAnnouncesWhileFocused() {
     w.trigger("N21");
     QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("得分:0，已暂停"));
     whileModal([&](QWidget& box) {
-        QTRY_VERIFY(box.isActiveWindow()); // the box has the focus now
+        QVERIFY(QTest::qWaitFor([&] { return box.isActiveWindow(); })); // the box has the focus now
         w.trigger("N21");
     });
     w.trigger("N9");
@@ -247,7 +247,7 @@ void TestAccessible::linksOpenByKeyAndAction() {
         QAccessible::queryAccessibleInterface(label)->actionInterface()->doAction(
             QAccessibleActionInterface::pressAction());
         QVERIFY(opened.urls.isEmpty());
-        QTRY_COMPARE(opened.urls.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return opened.urls.size() == 1; }));
     }
     QCOMPARE(opened.urls.first(), QUrl(label->URL()));
     QVERIFY(label->Visited());

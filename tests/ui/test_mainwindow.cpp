@@ -134,7 +134,7 @@ void TestMainWindow::startDrawsTheBoard() {
     const QSize windowBefore = w->size();
     // Once the window has shown, Start is made ready: the image's memory is waiting for it.
     const TBitmap& picture = w->Image1().Picture().Bitmap();
-    QTRY_VERIFY(picture.Reserved());
+    QVERIFY(QTest::qWaitFor([&] { return picture.Reserved(); }));
     w.start();
     QVERIFY(!picture.Reserved()); // and Start took it
     QVERIFY(w->started);
@@ -182,7 +182,7 @@ void TestMainWindow::startDrawsTheBoard() {
 void TestMainWindow::imageStaysEmptyUntilStart() {
     WindowFixture w;
     TImage& image = w->Image1();
-    QTRY_VERIFY(image.Picture().Bitmap().Reserved());
+    QVERIFY(QTest::qWaitFor([&] { return image.Picture().Bitmap().Reserved(); }));
     QCoreApplication::processEvents();
     QVERIFY(image.Picture().Bitmap().Empty());
     const QImage shown = image.grab().toImage();
@@ -202,7 +202,7 @@ void TestMainWindow::startPlaysTheSeedsPieces() {
     QVERIFY(sheet.LoadFromResourceID(tileSheetResource));
     TDispGroup alone(sheet, standardBoard, seed);
     WindowFixture w(seed);
-    QTRY_VERIFY(w->Image1().Picture().Bitmap().Reserved());
+    QVERIFY(QTest::qWaitFor([&] { return w->Image1().Picture().Bitmap().Reserved(); }));
     w.start();
     for (int k = 0; k < pieces; ++k) {
         QCOMPARE(w.board().piece->kind, alone.piece->kind);
@@ -390,10 +390,12 @@ void TestMainWindow::boardDescriptionFollowsTheGame() {
         game.cells[game.bottom - 1][c] = c == 5 ? cellEmpty : cellBlock;
     game.piece = std::make_unique<TDiamonds>(firstPieceTile, 4, game.bottom - 3, 1);
     game.ontick();
-    QTRY_COMPARE(description(), QStringLiteral("得分:15，已暂停"));
+    QVERIFY2(QTest::qWaitFor([&] { return description() == QStringLiteral("得分:15，已暂停"); }),
+             qPrintable(description()));
     QTest::keyClick(&w.form(), Qt::Key_Return);
     w.endGame();
-    QTRY_COMPARE(description(), QStringLiteral("得分:15，游戏结束"));
+    QVERIFY2(QTest::qWaitFor([&] { return description() == QStringLiteral("得分:15，游戏结束"); }),
+             qPrintable(description()));
     w.trigger("N21"); // resuming a finished game runs it again
     QCOMPARE(description(), QStringLiteral("得分:15，进行中"));
 }

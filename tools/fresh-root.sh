@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kelvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Runs one of the README's commands as a newcomer would: in a fresh minimal Debian root that has
+# only bash and git, on a clone of this checkout's HEAD.
+#
+#   tools/fresh-root.sh RELEASE COMMAND [ARGUMENT...]
+#   tools/fresh-root.sh trixie ./kelvane.sh test
+#   tools/fresh-root.sh bookworm ./kelvane.sh run
+#
+# The minimal base root of each release (debootstrap --variant=minbase, plus git) is made once
+# from the mirror this machine's apt uses and kept in $KELVANE_ROOT_CACHE (default
+# /var/cache/kelvane/roots). Each run copies it, clones the checkout into /work/kelvane inside the
+# copy and runs the command there under chroot, with /dev bound whole (compositors need /dev/shm)
+# and /proc and /sys mounted. Whatever happens, the mounts are undone, the processes left in the
+# copy are ended and the copy is removed, so the clone and everything the command installs are
+# fresh each time. Needs root. Ends with the command's status.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 RELEASE COMMAND [ARGUMENT...]   (RELEASE: bookworm, trixie, …)" >&2
+    exit 2
+}
+(($# >= 2)) || usage
+release=$1
+shift
+[[ $release =~ ^[a-z]+$ ]] || usage
+if [[ $(id -u) -ne 0 ]]; then
+    echo "$0: must run as root (debootstrap, chroot and mounts)" >&2
+    exit 1
+fi
+
+checkout=$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-parse --show-toplevel)
+cache=${KELVANE_ROOT_CACHE:-/var/cache/kelvane/roots}
+base=$cache/$release
+
+# The mirrors apt already uses here: the main archive and the security archive.
+mirror_of() { # label
+    apt-cache policy | awk -v label="$1" '
+        $1 ~ /^[0-9]+$/ && $2 ~ /^https?:/ { uri = $2 }
+        /^ *release / && index($0, "l=" label ",") { print uri; exit }'
+}
+
+ensure_tools() {
+    local missing=()
+    command -v debootstrap >/dev/null || missing+=(debootstrap)
+    [[ -e /usr/share/keyrings/debian-archive-keyring.gpg ]] || missing+=(debian-archive-keyring)
+    ((${#missing[@]})) || return 0
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+}
+
+make_base() {
+    local mirror security partial=$base.partial
+    mirror=$(mirror_of Debian)
+    security=$(mirror_of Debian-Security)
+    mirror=${mirror:-http://deb.debian.org/debian}
+    security=${security:-http://deb.debian.org/debian-security}
+    echo "Making the minimal $release root in $base from $mirror"
+    rm -rf "$partial"
+    mkdir -p "$cache"
+    debootstrap --variant=minbase --include=git "$release" "$partial" "$mirror"
+    rm -f "$partial/etc/apt/sources.list"
+    cat >"$partial/etc/apt/sources.list.d/debian.sources" <<EOF
+Types: deb
+URIs: $mirror
+Suites: $release $release-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: $security
+Suites: $release-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    # No service that a package installs is started inside the root: it would outlive the run.
+    printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
+    chmod 755 "$partial/usr/sbin/policy-rc.d"
+    chroot "$partial" apt-get clean
+    mv "$partial" "$base"
+}
+
+# ---- the copy, and undoing it on every exit ----
+
+root=""
+
+mounted_under() { # prints the mount points at or below $1, deepest first
+    awk -v top="$1" '$5 == top || index($5, top "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
+}
+
+end_processes_in() { # kills every process whose root directory is $1
+    local pid link
+    for pid in /proc/[0-9]*; do
+        link=$(readlink "$pid/root" 2>/dev/null) || continue
+        [[ $link == "$1" ]] && kill -KILL "${pid#/proc/}" 2>/dev/null || true
+    done
+}
+
+clean_up() {
+    local status=$? point
+    [[ -n $root && -d $root ]] || exit "$status"
+    end_processes_in "$root"
+    sleep 1
+    for point in $(mounted_under "$root"); do
+        umount "$point" 2>/dev/null || umount --lazy "$point" || true
+    done
+    if [[ -n $(mounted_under "$root") ]]; then
+        echo "$0: $root still has mounts; left in place rather than removed" >&2
+        exit 1
+    fi
+    rm -rf --one-file-system "$root"
+    exit "$status"
+}
+
+ensure_tools
+mkdir -p "$cache"
+# One run at a time makes a missing base root; the others wait for it.
+exec 9>"$cache/.$release.lock"
+flock 9
+[[ -d $base ]] || make_base
+flock -u 9
+
+started=$(date +%s)
+trap clean_up EXIT
+trap 'exit 130' INT TERM
+root=$(mktemp -d "/var/tmp/kelvane-$release.XXXXXX")
+cp -a "$base/." "$root/"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+before=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
+mkdir -p "$root/work"
+git clone --quiet --no-hardlinks "$checkout" "$root/work/kelvane"
+echo "Fresh $release root $root, clone of $(git -C "$checkout" rev-parse --short HEAD): $*"
+
+mount --rbind /dev "$root/dev"
+mount --make-rslave "$root/dev"
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+
+set +e
+chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c 'cd /work/kelvane && exec "$@"' bash "$@"
+status=$?
+set -e
+
+after=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
+chroot "$root" apt-get clean >/dev/null 2>&1 || true
+megabytes() { du -sm --one-file-system "$1" | cut -f1; }
+installed=$(($(megabytes "$root") - $(megabytes "$root/work") - $(megabytes "$base")))
+echo "Fresh $release root: '$*' ended with status $status after $(($(date +%s) - started)) s;" \
+    "it installed $((after - before)) packages, $installed MB beyond the base root"
+exit "$status"
