@@ -1,7 +1,7 @@
 // The program entry: the command line, then one main window and the message loop.
 
 #include "CommandLine.h"
-#include "DisplayStart.h"
+#include "DisplayGuard.h"
 #include "KelvaneAddresses.h"
 #include "QtTranslations.h"
 #include "UFormMain.h"
@@ -19,9 +19,9 @@ int main(int argc, char* argv[]) {
         return commandLine.status;
     }
 
-    DisplayStartGuard displayStart(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+    DisplayGuard display(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     QApplication app(argc, argv);
-    displayStart.release();
+    display.connected();
     // The class X11 desktops match the window to the desktop entry by (its StartupWMClass),
     // whatever the program file is called.
     QCoreApplication::setApplicationName(QString::fromUtf8(kelvaneWindowClass));

@@ -2,7 +2,7 @@
 // window exists: read in-process, as main() reads them.
 
 #include "CommandLine.h"
-#include "DisplayStart.h"
+#include "DisplayGuard.h"
 
 #include <QTest>
 
@@ -16,6 +16,8 @@ const QString tryHelp = QStringLiteral("\nTry 'kelvane --help' for more informat
 
 } // namespace
 
+Q_DECLARE_METATYPE(QtMessage)
+
 class CommandLine : public QObject {
     Q_OBJECT
 
@@ -25,6 +27,10 @@ private slots:
     void helpListsOnlyTheGamesOptions();
     void noDisplayLineNamesWhatWasTried_data();
     void noDisplayLineNamesWhatWasTried();
+    void startFailureKeepsWhatTheLineDoesNotSay_data();
+    void startFailureKeepsWhatTheLineDoesNotSay();
+    void connectionLostForGood_data();
+    void connectionLostForGood();
 };
 
 void CommandLine::answers_data() {
@@ -139,6 +145,93 @@ void CommandLine::noDisplayLineNamesWhatWasTried() {
     for (const QString& assignment : environment)
         env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
     QCOMPARE(noDisplayLine(QStringLiteral("kelvane"), tried, env), line);
+}
+
+namespace {
+
+// Qt's words while it tries its platform plugins, as Qt 6.4 and 6.8 say them.
+const QtMessage xcbNoDisplay{QtWarningMsg, "qt.qpa.xcb", "could not connect to display "};
+const QtMessage xcbNotStarted{QtInfoMsg, "qt.qpa.plugin",
+                              R"(Could not load the Qt platform plugin "xcb" in "" even though it was found.)"};
+const QtMessage xcbCursorHint{QtWarningMsg, "qt.qpa.plugin",
+                              "From 6.5.0, xcb-cursor0 or libxcb-cursor0 is needed to load the Qt xcb platform plugin."};
+const QtMessage waylandNoDisplay{QtCriticalMsg, "", "Failed to create wl_display (No such file or directory)"};
+const QtMessage waylandNotStarted{QtInfoMsg, "qt.qpa.plugin",
+                                  R"(Could not load the Qt platform plugin "wayland" in "" even though it was found.)"};
+const QtMessage noSuchPlatform{QtWarningMsg, "qt.qpa.plugin", R"(Could not find the Qt platform plugin "nosuch" in "")"};
+const QtMessage localeWarning{QtWarningMsg, "default",
+                              R"(Detected locale "C" with character encoding "ANSI_X3.4-1968", which is not UTF-8.)"};
+const QtMessage givesUp{QtFatalMsg, "default",
+                        "This application failed to start because no Qt platform plugin could be initialized."};
+
+QStringList texts(const QList<QtMessage>& messages) {
+    QStringList all;
+    for (const QtMessage& m : messages)
+        all << m.text;
+    return all;
+}
+
+} // namespace
+
+void CommandLine::startFailureKeepsWhatTheLineDoesNotSay_data() {
+    QTest::addColumn<QList<QtMessage>>("said");
+    QTest::addColumn<QStringList>("printed"); // Qt's messages that go out as Qt says them
+    QTest::addColumn<QString>("line");        // the program's own line, or none
+    const QString start = QStringLiteral("kelvane: cannot open a window: no display answered (");
+    const QString neither = start + "DISPLAY is not set, WAYLAND_DISPLAY is not set)";
+    QTest::newRow("xcb without a display") << QList{xcbNoDisplay, xcbNotStarted, givesUp} << QStringList{} << neither;
+    QTest::newRow("xcb without a display, Qt 6.8's hint and a warning of its own")
+        << QList{localeWarning, xcbNoDisplay, xcbCursorHint, xcbNotStarted, givesUp}
+        << QStringList{localeWarning.text} << neither;
+    QTest::newRow("Wayland, then xcb, neither answers")
+        << QList{waylandNoDisplay, waylandNotStarted, xcbNoDisplay, xcbCursorHint, xcbNotStarted, givesUp}
+        << QStringList{} << start + "WAYLAND_DISPLAY is not set, DISPLAY is not set)";
+    QTest::newRow("Wayland does not answer, xcb lacks a library")
+        << QList{waylandNoDisplay, waylandNotStarted, xcbCursorHint, xcbNotStarted, givesUp}
+        << texts({waylandNoDisplay, waylandNotStarted, xcbCursorHint, xcbNotStarted, givesUp}) << QString();
+    QTest::newRow("a platform that is not there")
+        << QList{noSuchPlatform, givesUp} << texts({noSuchPlatform, givesUp}) << QString();
+    QTest::newRow("a platform that is not there, then xcb without a display")
+        << QList{noSuchPlatform, xcbNoDisplay, xcbNotStarted, givesUp}
+        << texts({noSuchPlatform, xcbNoDisplay, xcbNotStarted, givesUp}) << QString();
+    QTest::newRow("a fatal message before any platform")
+        << QList{localeWarning, QtMessage{QtFatalMsg, "", "out of memory"}}
+        << QStringList{localeWarning.text, "out of memory"} << QString();
+}
+
+// Only where every platform tried found no display does the line stand for Qt's words, and only
+// for its words about starting those platforms.
+void CommandLine::startFailureKeepsWhatTheLineDoesNotSay() {
+    QFETCH(QList<QtMessage>, said);
+    QFETCH(QStringList, printed);
+    QFETCH(QString, line);
+    const StartFailure failure = startFailure(QStringLiteral("kelvane"), said, QProcessEnvironment());
+    QCOMPARE(texts(failure.qtSaid), printed);
+    QCOMPARE(failure.line, line);
+}
+
+void CommandLine::connectionLostForGood_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("waylandReconnects");
+    QTest::addColumn<bool>("lost");
+    const QString waylandBroke = QStringLiteral("The Wayland connection broke. Did the Wayland compositor die?");
+    QTest::newRow("X11, Qt 6.4") << "The X11 connection broke (error 1). Did the X11 server die?" << false << true;
+    QTest::newRow("X11, Qt 6.8") << "The X11 connection broke: I/O error (code 1)" << true << true;
+    QTest::newRow("Wayland") << waylandBroke << false << true;
+    QTest::newRow("Wayland, reconnecting") << waylandBroke << true << false;
+    QTest::newRow("Wayland, in a blocking read, reconnecting")
+        << "The Wayland connection broke during blocking read event. Did the Wayland compositor die?" << true << true;
+    QTest::newRow("Wayland, a protocol error, reconnecting")
+        << "The Wayland connection experienced a fatal error: Protocol error" << true << true;
+    QTest::newRow("no display at the start") << xcbNoDisplay.text << false << false;
+    QTest::newRow("a message that quotes one") << "qt.qpa: The X11 connection broke" << false << false;
+}
+
+void CommandLine::connectionLostForGood() {
+    QFETCH(QString, message);
+    QFETCH(bool, waylandReconnects);
+    QFETCH(bool, lost);
+    QCOMPARE(connectionLost(message, waylandReconnects), lost);
 }
 
 QTEST_APPLESS_MAIN(CommandLine)

@@ -1,6 +1,7 @@
 // The real program started as a user starts it where no window can open: --help and --version
 // answer without a display, and without one the game says which displays it tried and ends
-// with its status for that, instead of a core dump. Qt's options reach Qt.
+// with its status for that, instead of a core dump. Where Qt fails for another reason, or is
+// asked to abort on warnings, Qt's own words come out. Qt's options reach Qt.
 //
 // No display: no DISPLAY, no WAYLAND_DISPLAY and the xcb platform. Any attempt to make the
 // application object, and so a window, fails there; an answer on standard output shows that
@@ -9,6 +10,7 @@
 #include "DisplayServer.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 
@@ -17,7 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto finishTimeout = 10s;
-constexpr auto stillRunningAfter = 1500ms;
 constexpr int noDisplay = 1;
 // A display number no test starts a server on.
 const QString unreachableDisplay = QStringLiteral(":987");
@@ -59,6 +60,7 @@ private slots:
     void helpAndVersionNeedNoDisplay();
     void withoutADisplayItSaysSo_data();
     void withoutADisplayItSaysSo();
+    void abortingOnWarningsKeepsQtsWords();
     void qtOptionsReachQt();
 };
 
@@ -80,21 +82,29 @@ void ProgramStart::helpAndVersionNeedNoDisplay() {
 }
 
 void ProgramStart::withoutADisplayItSaysSo_data() {
-    QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+    QTest::addColumn<QString>("platforms"); // QT_QPA_PLATFORM
+    QTest::addColumn<QString>("display");   // empty: DISPLAY unset
     QTest::addColumn<QString>("line");
     const QString start = QStringLiteral("kelvane: cannot open a window: no display answered (");
-    QTest::newRow("no DISPLAY") << QString() << start + "DISPLAY is not set, WAYLAND_DISPLAY is not set)\n";
-    QTest::newRow("unreachable DISPLAY")
-        << unreachableDisplay << start + "DISPLAY=" + unreachableDisplay + ", WAYLAND_DISPLAY is not set)\n";
+    QTest::newRow("no DISPLAY") << "xcb" << QString() << start + "DISPLAY is not set, WAYLAND_DISPLAY is not set)\n";
+    QTest::newRow("unreachable DISPLAY") << "xcb" << unreachableDisplay
+                                         << start + "DISPLAY=" + unreachableDisplay + ", WAYLAND_DISPLAY is not set)\n";
+    QTest::newRow("Wayland, then X11") << "wayland;xcb" << QString()
+                                       << start + "WAYLAND_DISPLAY is not set, DISPLAY is not set)\n";
 }
 
 // One line on standard error, nothing else, and the documented status: no abort, no core.
 void ProgramStart::withoutADisplayItSaysSo() {
+    QFETCH(QString, platforms);
     QFETCH(QString, display);
     QFETCH(QString, line);
     QProcessEnvironment env = noDisplayEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platforms);
     if (!display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), display);
+    // Without a runtime folder the Wayland library would complain on its own, past Qt.
+    const QTemporaryDir runtime;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     const Run result = run({}, env);
     QVERIFY(result.finished);
     QVERIFY2(!result.crashed, qPrintable(result.err));
@@ -103,17 +113,28 @@ void ProgramStart::withoutADisplayItSaysSo() {
     QCOMPARE(result.err, line);
 }
 
-// Qt reads its own options from what the parser accepted: -platform offscreen lets the game
-// run without a display, where the xcb platform would end it at once.
+// Asked to abort at its first warning, Qt does, and what it said is there to read.
+void ProgramStart::abortingOnWarningsKeepsQtsWords() {
+    QProcessEnvironment env = noDisplayEnvironment();
+    env.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
+    const Run result = run({}, env);
+    QVERIFY(result.finished);
+    QVERIFY(result.crashed);
+    QVERIFY2(result.err.contains(QLatin1String("could not connect to display")), qPrintable(result.err));
+}
+
+// Qt reads its own options from what the parser accepted: a platform that does not exist makes
+// Qt say so in its own words, where the no-display line would stand for them if the option had
+// not reached it; the game ends with its status for a window it could not open.
 void ProgramStart::qtOptionsReachQt() {
-    QProcess game;
-    game.setProcessEnvironment(noDisplayEnvironment());
-    game.start(executable, {"-platform", "offscreen", "-style", "Fusion", "-reverse"});
-    QVERIFY(game.waitForStarted());
-    QVERIFY2(!game.waitForFinished(static_cast<int>(std::chrono::milliseconds(stillRunningAfter).count())),
-             qPrintable(QString::fromUtf8(game.readAllStandardError())));
-    game.kill();
-    game.waitForFinished();
+    const Run result = run({"-style", "Fusion", "-platform", "nosuch", "-reverse"});
+    QVERIFY(result.finished);
+    QVERIFY2(!result.crashed, qPrintable(result.err));
+    QCOMPARE(result.status, noDisplay);
+    for (const char* said : {R"(Could not find the Qt platform plugin "nosuch")",
+                             "no Qt platform plugin could be initialized"})
+        QVERIFY2(result.err.contains(QLatin1String(said)), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QLatin1String("no display answered")), qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(ProgramStart)
