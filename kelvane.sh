@@ -6,6 +6,11 @@
 #   ./kelvane.sh deps   only install what is missing for all of the above
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
+# Qt's tools and the game read and write UTF-8; where the locale is not (a bare root, a cron job),
+# take the one every Debian system has.
+if [[ $(locale charmap 2>/dev/null) != UTF-8 ]]; then
+    export LC_ALL=C.UTF-8
+fi
 
 # Building and playing: compiler, CMake, Qt 6 (X11 and Wayland) with its own texts in Chinese,
 # fonts for the Chinese texts with stand-ins for Arial (Liberation Sans, metric-compatible) and

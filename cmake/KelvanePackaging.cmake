@@ -23,6 +23,17 @@ if(TARGET kelvane)
         string(APPEND screenshot_url "/")
     endif()
     kelvane_xml_escape(KELVANE_METAINFO_SCREENSHOT "${screenshot_url}screenshot.png")
+    # AppStream 1.0 names the developer in <developer>, and deprecates the <developer_name> that
+    # older readers know alone (Debian 12's AppStream 0.16). The metadata takes the form the
+    # system's own AppStream reads; without one, the current form.
+    set(KELVANE_METAINFO_DEVELOPER "  <developer id=\"org.example\">\n    <name>Kelvane</name>\n  </developer>")
+    find_program(KELVANE_APPSTREAMCLI appstreamcli)
+    if(KELVANE_APPSTREAMCLI)
+        execute_process(COMMAND ${KELVANE_APPSTREAMCLI} --version OUTPUT_VARIABLE appstream_version ERROR_QUIET)
+        if(appstream_version MATCHES "version: ([0-9.]+)" AND CMAKE_MATCH_1 VERSION_LESS 1.0)
+            set(KELVANE_METAINFO_DEVELOPER "  <developer_name>Kelvane</developer_name>")
+        endif()
+    endif()
     configure_file(resources/${KELVANE_APP_ID}.metainfo.xml.in ${KELVANE_APP_ID}.metainfo.xml @ONLY)
     # Software centres of Linux and the BSDs read it; a macOS bundle or a Windows folder has no use for it.
     if(UNIX AND NOT APPLE)

@@ -1,7 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-FileCopyrightText: 2026 The Kelvane developers
-# SPDX-License-Identifier: GPL-3.0-or-later
-#
 # Runs one of the README's commands as a newcomer would: in a fresh minimal Debian root that has
 # only bash and git, on a clone of this checkout's HEAD.
 #

@@ -256,9 +256,14 @@ void PackageInstall::controlFields() {
 
 void PackageInstall::dependsNamesQtThePluginAndTheFonts_data() {
     QTest::addColumn<QString>("dependency");
-    // The Qt libraries found by dpkg-shlibdeps, and what the game loads at run time.
-    for (const char* name : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins",
-                             "fonts-wqy-microhei", "fonts-liberation"}) {
+    // The packages that hold the Qt libraries here, found by dpkg-shlibdeps: their names differ
+    // between releases (Debian 13's libqt6core6t64).
+    for (const char* library : {"libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6"}) {
+        const ToolRun owner = runTool(QStringLiteral("dpkg-query"), {"--search", QStringLiteral("*/") + library});
+        QTest::newRow(library) << (owner.ok ? owner.out.section(QLatin1Char(':'), 0, 0) : owner.out);
+    }
+    // What the game loads at run time.
+    for (const char* name : {"qt6-qpa-plugins", "fonts-wqy-microhei", "fonts-liberation"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
