@@ -76,11 +76,12 @@ kelvane (@PROJECT_VERSION@) unstable; urgency=medium
  -- Kelvane <@KELVANE_MAIL_ADDRESS@>  @KELVANE_RELEASE_CHANGELOG_DATE@
 ]])
 
-# kelvane_filter(<output> <tool> <flags> <input>): output is what tool writes for input.
+# kelvane_filter(<output> <tool> <flags> <input> [<option>...]): output is what tool writes for
+# input; options go to KelvaneFilter.cmake as they are (-DROFF_PREPROCESSORS=t).
 function(kelvane_filter output tool flags input)
     add_custom_command(OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} -DFLAGS=${flags} -DINPUT=${input} -DOUTPUT=${output}
-                -DSOURCE_DATE_EPOCH=${KELVANE_RELEASE_EPOCH} -P ${PROJECT_SOURCE_DIR}/cmake/KelvaneFilter.cmake
+                -DSOURCE_DATE_EPOCH=${KELVANE_RELEASE_EPOCH} ${ARGN} -P ${PROJECT_SOURCE_DIR}/cmake/KelvaneFilter.cmake
         DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/KelvaneFilter.cmake
         VERBATIM)
 endfunction()
@@ -95,7 +96,9 @@ if(KELVANE_GZIP)
     if(KELVANE_SCDOC)
         # The manual page's source names the version and the home page of this build.
         configure_file(${PROJECT_SOURCE_DIR}/docs/kelvane.6.scd ${kelvane_docs_out}/kelvane.6.scd @ONLY)
-        kelvane_filter(${kelvane_docs_out}/kelvane.6 ${KELVANE_SCDOC} "" ${kelvane_docs_out}/kelvane.6.scd)
+        # The page has tables, which man draws only when told to run tbl.
+        kelvane_filter(${kelvane_docs_out}/kelvane.6 ${KELVANE_SCDOC} "" ${kelvane_docs_out}/kelvane.6.scd
+                       -DROFF_PREPROCESSORS=t)
         kelvane_filter(${kelvane_docs_out}/kelvane.6.gz ${KELVANE_GZIP} -9n ${kelvane_docs_out}/kelvane.6)
         list(APPEND docs ${kelvane_docs_out}/kelvane.6.gz)
         install(FILES ${kelvane_docs_out}/kelvane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

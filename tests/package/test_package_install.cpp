@@ -354,11 +354,13 @@ void PackageInstall::scalableIconHasTheIconsSquares() {
     QCOMPARE(squares, QImage(QStringLiteral(KELVANE_ICON)).convertToFormat(QImage::Format_ARGB32));
 }
 
-// What `man kelvane` shows, read by man-db from the compressed page with its warnings on.
+// What `man kelvane` shows, read by man-db from the compressed page with its warnings on. No
+// preprocessor is run but those the page names itself, as lintian reads it; its tables are drawn.
 void PackageInstall::manualPageRenders() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QStringLiteral("0"));
+    env.insert(QStringLiteral("MANROFFSEQ"), QString());
     const ToolRun man = runTool(QStringLiteral("man"), {"--warnings", "-P", "cat", "-l", inRoot(manualPage)},
                                 toolTimeout, env);
     QVERIFY2(man.ok, qPrintable(man.out));
@@ -368,6 +370,10 @@ void PackageInstall::manualPageRenders() {
                                  "Kelvane " KELVANE_VERSION, "reads and writes no files"}) {
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
+    // A row of the keys' table, its two cells side by side on one line between rules.
+    const QRegularExpression row(QStringLiteral("^\\s*\\S\\s*Left, Right\\s+\\S\\s*move the piece one cell\\s+\\S\\s*$"),
+                                 QRegularExpression::MultilineOption);
+    QVERIFY2(row.match(text).hasMatch(), qPrintable(text));
 }
 
 // The unpacked program against the system's libraries, where no display exists at all.
