@@ -18,7 +18,7 @@ import json
 import sys
 import time
 
-from atspi_program import GLib, actions_of, find_program, walk
+from atspi_program import GLib, actions_of, find_program, role_of, walk
 from gi.repository import Atspi
 
 # Long enough that a call kept waiting by the program shows as such, not as a quick failure.
@@ -29,7 +29,7 @@ FIND_TIMEOUT = 10.0
 def find(app, name, role=None):
     for _, acc in walk(app):
         try:
-            if acc.name == name and (role is None or acc.getRoleName() == role):
+            if acc.name == name and (role is None or role_of(acc) == role):
                 return acc
         except GLib.Error:
             continue

@@ -72,11 +72,17 @@ def labels_of(acc):
     return names
 
 
+def role_of(acc):
+    """The role by its name in AT-SPI's interface ("push button"), the same on every release;
+    the display name that getRoleName() gives has changed between releases ("button")."""
+    return acc.getRole().value_nick.replace("-", " ")
+
+
 def summary(acc):
     """Role, name, description and states, read now. Raises GLib.Error when the object is gone."""
     states = acc.getState()
     return {
-        "role": acc.getRoleName(),
+        "role": role_of(acc),
         "name": acc.name,
         "description": acc.description,
         **{name: states.contains(state) for name, state in STATES.items()},
