@@ -17,13 +17,13 @@ fi
 # Verdana (DejaVu Sans), and scdoc for the manual page the build makes.
 play_packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
     qt6-translations-l10n fonts-wqy-microhei fonts-liberation fonts-dejavu-core scdoc)
-# What the tests add: Google Benchmark, an X server and its tools for the end-to-end tests,
+# What the tests add: Qt's private headers (a window test switches accessibility on), Google Benchmark, an X server and its tools for the end-to-end tests,
 # strace for the file-access test, the release's own clang with its sanitizer and fuzzer runtimes
 # and the symbolizer that names the functions in their reports (the unversioned names follow each
 # release's default version), and the
 # Debian packaging and desktop-metadata tools for the package test: the package's checker,
 # the manual page's reader, and the licence checker.
-test_packages=("${play_packages[@]}" libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
+test_packages=("${play_packages[@]}" qt6-base-private-dev libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
     strace clang libclang-rt-dev llvm appstream desktop-file-utils dpkg-dev file lintian man-db reuse)
 # The real desktops: a window manager and its control tool for X11; a Wayland compositor run
 # headless, its screenshot and key tools, and what our own virtual-pointer client is built from;

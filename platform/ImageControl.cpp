@@ -52,10 +52,15 @@ void TImage::Reserve(QSize size) {
     picture_.Bitmap().Reserve(size.width(), size.height(), deviceScale());
 }
 
-void TImage::Describe(const QString& text) {
+void TImage::Describe(const QString& text, bool announce) {
     if (accessibleDescription() == text)
         return; // Qt announces every call as a change
     setAccessibleDescription(text);
+    if (announce)
+        Announce(text);
+}
+
+void TImage::Announce(const QString& text) {
     if (hasFocus())
         announcement_.Announce(text);
 }

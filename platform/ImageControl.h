@@ -22,8 +22,11 @@ public:
     // canvas costs no fresh memory once the control has that size. Shows nothing.
     void Reserve(QSize size);
     // Describes what the image shows to a screen reader: its accessible description, and, while
-    // it has the focus, an announcement of the new text. Nothing is sent when nothing changed.
-    void Describe(const QString& text);
+    // it has the focus and `announce` allows, an announcement of the new text. Nothing is sent
+    // when nothing changed.
+    void Describe(const QString& text, bool announce = true);
+    // Tells a screen reader `text` the moment it happens, while the image has the focus.
+    void Announce(const QString& text);
 
 signals:
     // The control has just been painted on screen: its picture, or nothing while it is empty.

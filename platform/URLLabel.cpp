@@ -1,5 +1,7 @@
 #include "URLLabel.h"
 
+#include "Contrast.h"
+
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -18,7 +20,9 @@ QColor toQColor(TColor c) {
 
 TURLLabel::TURLLabel(QWidget* parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // A Tab stop, as links are; a click opens the link and leaves the focus where it was, so
+    // that Return still closes the box with its default button.
+    setFocusPolicy(Qt::TabFocus);
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
@@ -31,10 +35,21 @@ void TURLLabel::SetColors(TColor text, TColor visited) {
     applyColor();
 }
 
+// The colour as set where it reads on the background it is drawn on; on a dark one it is made
+// lighter until it reads.
 void TURLLabel::applyColor() {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, toQColor(visited_ ? visitedColor_ : textColor_));
+    p.setColor(QPalette::WindowText,
+               ReadableOn(toQColor(visited_ ? visitedColor_ : textColor_), p.color(QPalette::Window)));
     setPalette(p);
+}
+
+void TURLLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // A new background (a dark desktop theme switched on) may need another ink; setting the
+    // same palette again sends no further change.
+    if (event->type() == QEvent::PaletteChange)
+        applyColor();
 }
 
 QString TURLLabel::Address() const {
@@ -69,8 +84,11 @@ void TURLLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 void TURLLabel::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
-        Activate();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        // A held key opens the link once; its repeats stop here rather than reach the dialog,
+        // whose default button would close it.
+        if (!event->isAutoRepeat())
+            Activate();
         return;
     }
     QLabel::keyPressEvent(event);

@@ -3,7 +3,8 @@
 // handler for web or mail addresses when clicked, or when Return or Space is pressed while it
 // has the keyboard focus, which Tab gives it. It never goes through a command line. The caption
 // is drawn at its top-left corner; its underline runs below the descenders, where a small
-// font's own underline would cross the tails of g, p and y.
+// font's own underline would cross the tails of g, p and y. Its colours are kept where they read
+// on the label's background and made lighter on a dark one.
 
 #include "Canvas.h"
 
@@ -38,6 +39,7 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

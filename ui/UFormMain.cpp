@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,10 @@ const QString describedText = QStringLiteral("得分:%1，%2");
 const QString runningText = QStringLiteral("进行中");
 const QString pausedText = QStringLiteral("已暂停");
 const QString overText = QStringLiteral("游戏结束");
+// What a screen reader says when the speed or the grid changes.
+const QString speedText = QStringLiteral("速度:%1ms");
+const QString gridOnText = QStringLiteral("网格:显示");
+const QString gridOffText = QStringLiteral("网格:关闭");
 
 // Shift, Control, Alt and the like mean nothing to the game; they are left to the window,
 // so that Alt still opens the menu bar.
@@ -42,7 +47,6 @@ const QString overText = QStringLiteral("游戏结束");
 
 TFormMain::TFormMain(QWidget* parent)
     : QMainWindow(parent), sheetResource(tileSheetResource), ui(std::make_unique<Ui::TFormMain>()) {
-    InstallAccessibility();
     ui->setupUi(this);
     applyLook();
     nameSeparators();
@@ -110,10 +114,38 @@ void TFormMain::connectMenu() {
     // kept waiting for the box to close.
     connect(ui->N9, &QAction::triggered, this, &TFormMain::N9Click, Qt::QueuedConnection);
     bind(ui->N7, &TFormMain::N7Click);
-    // Once a menu is gone, whether a command was chosen or not, a screen reader hears that the
-    // board has the focus again.
-    for (QMenu* menu : {ui->N1, ui->N5})
-        connect(menu, &QMenu::aboutToHide, this, [this] { ReportFocus(*ui->Image1); }, Qt::QueuedConnection);
+    // A menu hides before its command runs; what follows once both are done is menuClosed().
+    for (QMenu* menu : {ui->N1, ui->N5}) {
+        connect(menu, &QMenu::aboutToHide, this, [this] { menuClosing_ = true; });
+        connect(menu, &QMenu::aboutToHide, this, &TFormMain::menuClosed, Qt::QueuedConnection);
+    }
+}
+
+// Once a menu is gone, whether a command was chosen or not, a screen reader hears that the board
+// has the focus again, and with it the board's description: what a command chosen there changed
+// in the score or the state is said then, once, and what else it changed right after.
+void TFormMain::menuClosed() {
+    // Once for the menus the player went through: not while the next one is open, and not
+    // again for an earlier one.
+    if (!menuClosing_ || QApplication::activePopupWidget() != nullptr)
+        return;
+    menuClosing_ = false;
+    ReportFocus(*ui->Image1);
+    for (const QString& text : std::exchange(heldAnnouncements_, {}))
+        ui->Image1->Announce(text);
+}
+
+void TFormMain::announce(const QString& text) {
+    if (menuClosing_)
+        heldAnnouncements_ << text;
+    else
+        ui->Image1->Announce(text);
+}
+
+// F10, as on the game's first home and in GNOME: the first menu opens, its first item chosen.
+void TFormMain::openMenuBar() {
+    ui->MainMenu1->setActiveAction(ui->N1->menuAction());
+    ui->N1->setActiveAction(ui->N2);
 }
 
 void TFormMain::connectBoard() {
@@ -148,7 +180,8 @@ void TFormMain::describeBoard() {
         const QString state = board->isover() ? overText : board->getrunning() ? runningText : pausedText;
         description = describedText.arg(board->score).arg(state);
     }
-    ui->Image1->Describe(description);
+    // While a menu closes, the focus the board gets back reads the description out.
+    ui->Image1->Describe(description, !menuClosing_);
 }
 
 void TFormMain::fitToImage(QSize imageSize) {
@@ -220,23 +253,31 @@ void TFormMain::N21Click() {
 }
 
 void TFormMain::N10Click() {
-    if (playing())
-        board->setinterval(slowerinterval(board->getinterval()));
+    if (!playing())
+        return;
+    board->setinterval(slowerinterval(board->getinterval()));
+    announce(speedText.arg(board->getinterval()));
 }
 
 void TFormMain::N11Click() {
-    if (playing())
-        board->setinterval(fasterinterval(board->getinterval()));
+    if (!playing())
+        return;
+    board->setinterval(fasterinterval(board->getinterval()));
+    announce(speedText.arg(board->getinterval()));
 }
 
 void TFormMain::N12Click() {
-    if (playing())
-        board->setinterval(TDispGroup::startInterval);
+    if (!playing())
+        return;
+    board->setinterval(TDispGroup::startInterval);
+    announce(speedText.arg(board->getinterval()));
 }
 
 void TFormMain::N14Click() {
-    if (playing())
-        board->setgrid(!board->gridon);
+    if (!playing())
+        return;
+    board->setgrid(!board->gridon);
+    announce(board->gridon ? gridOnText : gridOffText);
 }
 
 void TFormMain::N9Click() {
@@ -291,9 +332,15 @@ bool TFormMain::routesKeysOf(QObject* watched) const {
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     // Every key pressed in the window reaches the game once, whichever child has the focus,
-    // and goes no further. Auto-repeated presses count as presses.
+    // and goes no further. Auto-repeated presses count as presses. F10, not a key of the game's,
+    // opens the menu bar.
     if (event->type() == QEvent::KeyPress && routesKeysOf(watched)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        if (key == Qt::Key_F10 && press->modifiers() == Qt::NoModifier) {
+            openMenuBar();
+            return true;
+        }
         if (!isModifierKey(key)) {
             FormKeyDown(key);
             return true;

@@ -76,6 +76,12 @@ QLabel& TFormAbout::Label2() const {
     return *ui->Label2;
 }
 
+void TFormAbout::showEvent(QShowEvent* event) {
+    // A screen reader says a dialog's description as it opens: the game's name and version.
+    setAccessibleDescription(ui->Label1->text() + QLatin1Char(' ') + ui->Label2->text());
+    QDialog::showEvent(event);
+}
+
 void TFormAbout::Button1Click() {
     close();
 }

@@ -24,6 +24,9 @@ public:
     // Tells the player that no program on the desktop opens the link's address.
     void linkFailed(const QString& address);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void applyLook();
     void setUpLinks();

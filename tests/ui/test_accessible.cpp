@@ -2,8 +2,8 @@
 // board and the About box tell, what Tab reaches, and that an accessibility action does what the
 // same menu command does and never makes its caller wait for a window to close.
 
+#include "Application.h"
 #include "ImageControl.h"
-#include "QtTranslations.h"
 #include "URLLabel.h"
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
@@ -16,7 +16,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 namespace {
 
@@ -95,6 +99,75 @@ Seen seen(TFormMain& form) {
     return s;
 }
 
+// What the windows tell a screen reader, in order, from the accessibility events they send while
+// it lives: the text of each notification shown, and "→" with the board's description each time
+// the board is reported to have the focus (a screen reader then reads the description out).
+class Heard {
+public:
+    // Off screen no screen reader can switch accessibility on; the platform is told it is on,
+    // as Qt's own tests do, so that the windows send their events.
+    explicit Heard(QWidget& board) : board_(board), wasActive_(QAccessible::isActive()) {
+        current = this;
+        previous_ = QAccessible::installUpdateHandler(&Heard::handle);
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    }
+    ~Heard() {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(wasActive_);
+        QAccessible::installUpdateHandler(previous_);
+        current = nullptr;
+    }
+    Heard(const Heard&) = delete;
+    Heard& operator=(const Heard&) = delete;
+
+    QStringList told;
+
+    [[nodiscard]] QStringList notified() const {
+        QStringList texts;
+        for (const QString& item : told)
+            if (!item.startsWith(focusMark))
+                texts << item;
+        return texts;
+    }
+    static constexpr QChar focusMark{0x2192};
+
+private:
+    static void handle(QAccessibleEvent* event) {
+        Heard& heard = *current;
+        if (event->type() == QAccessible::ObjectShow)
+            if (const auto* note = qobject_cast<const TAnnouncement*>(event->object()))
+                heard.told << note->Text();
+        if (event->type() == QAccessible::Focus && event->object() == &heard.board_)
+            heard.told << focusMark + heard.board_.accessibleDescription();
+    }
+    static inline Heard* current = nullptr;
+
+    QWidget& board_;
+    bool wasActive_;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// Chooses the menu item of that designer name as a keyboard user does: F10 opens the first menu,
+// Right goes on to the next, Down to the item, Return chooses it. Returns once the menu has
+// closed and what follows its closing has run.
+void chooseFromTheMenu(TFormMain& form, const QString& name) {
+    QTest::keyClick(&form, Qt::Key_F10);
+    const auto* item = form.findChild<QAction*>(name);
+    for (int move = 0; move < 4 && QApplication::activePopupWidget() != nullptr; ++move) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu->actions().contains(item))
+            break;
+        QTest::keyClick(menu, Qt::Key_Right);
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY2(menu && menu->actions().contains(item), qPrintable(name + " is in no menu F10 reaches"));
+    for (int move = 0; move < 8 && menu->activeAction() != item; ++move)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), item);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    QCoreApplication::sendPostedEvents();
+}
+
 // Brings a started game (when `state` asks for one) into `state`.
 void enter(WindowFixture& w, const QString& state) {
     if (state == "before Start")
@@ -113,6 +186,11 @@ private slots:
     void initTestCase();
     void boardHasTheFocus();
     void boardAnnouncesWhileFocused();
+    void changesAreSaidOnce_data();
+    void changesAreSaidOnce();
+    void ticksSayNothing();
+    void f10OpensTheGameMenu_data();
+    void f10OpensTheGameMenu();
     void aboutBoxForAScreenReader();
     void tabStopsAreNamed();
     void linksOpenByKeyAndAction_data();
@@ -122,8 +200,9 @@ private slots:
     void qtTextsAreChinese();
 };
 
+// The application as the program sets it up, and nothing more: no window is made here first.
 void TestAccessible::initTestCase() {
-    QVERIFY2(installQtTranslations(*qApp), "Qt's Chinese translations are not installed");
+    setUpApplication(*qApp);
 }
 
 // The board has the focus when the window opens, after Start and after the About box closed.
@@ -167,6 +246,96 @@ void TestAccessible::boardAnnouncesWhileFocused() {
     w.trigger("N9");
     QCOMPARE(board->text(QAccessible::Description), QStringLiteral("得分:0，进行中"));
     QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("得分:0，已暂停"));
+}
+
+void TestAccessible::changesAreSaidOnce_data() {
+    QTest::addColumn<QString>("how"); // "menu": chosen from the menu by keys; "action": its accessible action
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("notified"); // the notifications shown, in order
+    QTest::addColumn<QString>("told");         // the board's description as its focus comes back
+    const QString runs = QStringLiteral("得分:0，进行中");
+    const QString paused = QStringLiteral("得分:0，已暂停");
+    // From a menu the board gets the focus back, which reads the new state out: no notification
+    // says it again. What else the command changed is notified after that.
+    QTest::newRow("pause, menu") << "menu" << "N21" << QStringList{} << paused;
+    QTest::newRow("pause, action") << "action" << "N21" << QStringList{paused} << QString();
+    QTest::newRow("start, menu") << "menu" << "N2" << QStringList{} << runs;
+    QTest::newRow("start, action") << "action" << "N2" << QStringList{} << QString();
+    QTest::newRow("restart, menu") << "menu" << "N13" << QStringList{} << runs;
+    QTest::newRow("slower, menu") << "menu" << "N10" << QStringList{"速度:600ms"} << runs;
+    QTest::newRow("slower, action") << "action" << "N10" << QStringList{"速度:600ms"} << QString();
+    QTest::newRow("faster, menu") << "menu" << "N11" << QStringList{"速度:400ms"} << runs;
+    QTest::newRow("faster, action") << "action" << "N11" << QStringList{"速度:400ms"} << QString();
+    QTest::newRow("normal speed, action") << "action" << "N12" << QStringList{"速度:500ms"} << QString();
+    QTest::newRow("grid, menu") << "menu" << "N14" << QStringList{"网格:显示"} << runs;
+    QTest::newRow("grid, action") << "action" << "N14" << QStringList{"网格:显示"} << QString();
+}
+
+// In a running game, each command's change is told once, however it was given.
+void TestAccessible::changesAreSaidOnce() {
+    QFETCH(QString, how);
+    QFETCH(QString, item);
+    QFETCH(QStringList, notified);
+    QFETCH(QString, told);
+    WindowFixture w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+    w.start(); // a tick in between would change nothing a screen reader is told
+    Heard heard(w->Image1());
+    if (how == "menu") {
+        chooseFromTheMenu(w.form(), item);
+    } else {
+        press(menuItem(w.form(), item));
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(heard.notified(), notified);
+    if (told.isEmpty())
+        return;
+    // The last report of the board's focus tells the state the command left, and the
+    // notifications follow it rather than be cut short by it.
+    qsizetype lastFocus = -1;
+    for (qsizetype i = 0; i < heard.told.size(); ++i)
+        if (heard.told[i].startsWith(Heard::focusMark))
+            lastFocus = i;
+    QVERIFY2(lastFocus >= 0, qPrintable(heard.told.join(" | ")));
+    QCOMPARE(heard.told[lastFocus], Heard::focusMark + told);
+    QCOMPARE(heard.told.mid(lastFocus + 1), notified);
+}
+
+// The drop ticks change what the board shows, never what it is described as: nothing is said.
+void TestAccessible::ticksSayNothing() {
+    WindowFixture w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+    w.start();
+    Heard heard(w->Image1());
+    QSignalSpy painted(&w->Image1(), &TImage::painted);
+    for (int tick = 0; tick < 5; ++tick) {
+        w.board().ontick();
+        QVERIFY(painted.wait());
+    }
+    QCOMPARE(heard.told, QStringList{});
+}
+
+void TestAccessible::f10OpensTheGameMenu_data() {
+    QTest::addColumn<QString>("state");
+    for (const char* state : {"before Start", "running", "paused", "over"})
+        QTest::newRow(state) << state;
+}
+
+// F10 opens "游戏" with "开始" chosen, in every state, and the game goes on untouched.
+void TestAccessible::f10OpensTheGameMenu() {
+    QFETCH(QString, state);
+    WindowFixture w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+    enter(w, state);
+    const Seen before = seen(w.form());
+    QTest::keyClick(&w.form(), Qt::Key_F10);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("N1"));
+    QCOMPARE(menu->activeAction(), w.action("N2"));
+    QVERIFY(seen(w.form()) == before);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QVERIFY(seen(w.form()) == before);
 }
 
 // The dialog is modal and lists what a user can see: the named icon, the links as links with an
