@@ -44,14 +44,6 @@ void TURLLabel::applyColor() {
     setPalette(p);
 }
 
-void TURLLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    // A new background (a dark desktop theme switched on) may need another ink; setting the
-    // same palette again sends no further change.
-    if (event->type() == QEvent::PaletteChange)
-        applyColor();
-}
-
 QString TURLLabel::Address() const {
     return (url_.trimmed().isEmpty() ? text() : url_).trimmed();
 }

@@ -142,10 +142,18 @@ void TFormMain::announce(const QString& text) {
         ui->Image1->Announce(text);
 }
 
-// F10, as on the game's first home and in GNOME: the first menu opens, its first item chosen.
+// F10, as on the game's first home: the menu bar takes the keyboard with its first menu chosen,
+// just as a tap of Alt gives it to it (Qt's menu bar knows only Alt), so that the arrow keys,
+// Return and Escape then work as they do after Alt. Where the style has no Alt navigation, the
+// first menu opens instead.
 void TFormMain::openMenuBar() {
-    ui->MainMenu1->setActiveAction(ui->N1->menuAction());
-    ui->N1->setActiveAction(ui->N2);
+    // As the keyboard reports them: Alt not yet held as it goes down, held as it comes up.
+    QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &altPressed);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(this, &altReleased);
+    if (ui->MainMenu1->activeAction() == nullptr)
+        ui->MainMenu1->setActiveAction(ui->N1->menuAction());
 }
 
 void TFormMain::connectBoard() {

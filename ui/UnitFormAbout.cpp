@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <cmath>
+#include <utility>
 
 // The generated form names its parameter after the form, as the global pointer is named.
 #if defined(__GNUC__)
@@ -113,9 +114,12 @@ void TFormAbout::setUpLinks() {
     const QString mail = QString::fromUtf8(kelvaneMailAddress);
     makeLink(*ui->RzURLLabel4, homePage, homePage);
     makeLink(*ui->RzURLLabel1, mail, QStringLiteral("mailto:") + mail);
-    // A screen reader reads each link with the label in front of it.
-    ui->Label5->setBuddy(ui->RzURLLabel4);
-    ui->Label6->setBuddy(ui->RzURLLabel1);
+    // A screen reader reads each link with the label in front of it: the label labels it, and
+    // its name says both, as screen readers read a link by its name alone.
+    for (auto [label, link] : {std::pair{ui->Label5, ui->RzURLLabel4}, std::pair{ui->Label6, ui->RzURLLabel1}}) {
+        label->setBuddy(link);
+        link->setAccessibleName(label->text() + QLatin1Char(' ') + link->text());
+    }
     for (TURLLabel* link : {ui->RzURLLabel4, ui->RzURLLabel1})
         connect(link, &TURLLabel::openFailed, this, &TFormAbout::linkFailed);
 }

@@ -1,5 +1,6 @@
 // The About box: its version text, its look, and how it sits modally over a running game.
 
+#include "Contrast.h"
 #include "ImageControl.h"
 #include "UPub_Version.h"
 #include "URLLabel.h"
@@ -7,6 +8,7 @@
 #include "UnitFormAbout.h"
 #include "WindowFixture.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -34,6 +36,14 @@ void pollInsideBox(QWidget& box, std::function<bool()> done, bool& succeeded) {
     poll->start(pollMs);
 }
 
+// Takes the addresses handed to the desktop, as a browser or a mail program would.
+class Taker : public QObject {
+    Q_OBJECT
+
+public slots:
+    void take(const QUrl& /*url*/) {}
+};
+
 } // namespace
 
 class TestAboutBox : public QObject {
@@ -50,6 +60,8 @@ private slots:
     void keysGoToTheBox();
     void manyOpenings();
     void linkWithoutAProgramSaysSo();
+    void linksReadOnEveryDesktop_data();
+    void linksReadOnEveryDesktop();
 };
 
 void TestAboutBox::replaceVersion_data() {
@@ -253,6 +265,54 @@ void TestAboutBox::linkWithoutAProgramSaysSo() {
         QVERIFY(message.startsWith(QStringLiteral("无法打开链接")));
         QVERIFY(!visited); // the visited colour only follows a successful open
     }
+}
+
+void TestAboutBox::linksReadOnEveryDesktop_data() {
+    QTest::addColumn<QColor>("face");  // the desktop's window and button face
+    QTest::addColumn<QColor>("ink");   // the unvisited link's colour on it; invalid: any that reads
+    QTest::addColumn<QColor>("visited");
+    const QColor light(0xEF, 0xEF, 0xEF);
+    const QColor dark(0x32, 0x32, 0x32);
+    QTest::newRow("light") << light << QColor(0x3C, 0x3C, 0x78) << QColor(0x82, 0x5F, 0x46);
+    QTest::newRow("dark") << dark << QColor() << QColor();
+}
+
+// On the light face the links were made for they keep their colours, on a dark one they take a
+// colour that reads (at least 4.5 : 1), and either way their underline is drawn in it: read off
+// the box as it shows, below each link's caption.
+void TestAboutBox::linksReadOnEveryDesktop() {
+    QFETCH(QColor, face);
+    QFETCH(QColor, ink);
+    QFETCH(QColor, visited);
+    const QPalette desktop = QApplication::palette();
+    QPalette look = desktop;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        look.setColor(role, face);
+    look.setColor(QPalette::WindowText, face.lightness() < 128 ? Qt::white : Qt::black);
+    QApplication::setPalette(look);
+    TFormAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    // Opening succeeds where a handler takes the address, as a browser would.
+    Taker taker;
+    for (const char* scheme : {"https", "http", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &taker, "take");
+    for (const char* name : {"RzURLLabel4", "RzURLLabel1"}) {
+        auto* link = box.findChild<TURLLabel*>(name);
+        for (const QColor& expected : {ink, visited}) {
+            const QImage shown = box.grab().toImage();
+            const QPoint underline = link->geometry().topLeft() + QPoint(1, link->CaptionSize().height() - 1);
+            const QColor drawn = shown.pixelColor(underline);
+            QCOMPARE(shown.pixelColor(underline + QPoint(0, 1)), face);
+            QVERIFY2(ContrastRatio(drawn, face) >= readableContrast, qPrintable(drawn.name()));
+            if (expected.isValid())
+                QCOMPARE(drawn, expected);
+            QVERIFY(link->Open() || link->Visited());
+        }
+    }
+    for (const char* scheme : {"https", "http", "mailto"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    QApplication::setPalette(desktop);
 }
 
 QTEST_MAIN(TestAboutBox)

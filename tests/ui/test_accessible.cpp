@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -146,18 +147,17 @@ private:
     QAccessible::UpdateHandler previous_ = nullptr;
 };
 
-// Chooses the menu item of that designer name as a keyboard user does: F10 opens the first menu,
-// Right goes on to the next, Down to the item, Return chooses it. Returns once the menu has
+// Chooses the menu item of that designer name as a keyboard user does: F10 to the menu bar,
+// Right to the item's menu, Down into it and on to the item, Return. Returns once the menu has
 // closed and what follows its closing has run.
 void chooseFromTheMenu(TFormMain& form, const QString& name) {
-    QTest::keyClick(&form, Qt::Key_F10);
+    QMenuBar* bar = form.menuBar();
     const auto* item = form.findChild<QAction*>(name);
-    for (int move = 0; move < 4 && QApplication::activePopupWidget() != nullptr; ++move) {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu->actions().contains(item))
-            break;
-        QTest::keyClick(menu, Qt::Key_Right);
-    }
+    QTest::keyClick(&form, Qt::Key_F10);
+    for (int move = 0; move < 4 && bar->activeAction() && !bar->activeAction()->menu()->actions().contains(item);
+         ++move)
+        QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Down);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY2(menu && menu->actions().contains(item), qPrintable(name + " is in no menu F10 reaches"));
     for (int move = 0; move < 8 && menu->activeAction() != item; ++move)
@@ -168,13 +168,66 @@ void chooseFromTheMenu(TFormMain& form, const QString& name) {
     QCoreApplication::sendPostedEvents();
 }
 
-// Brings a started game (when `state` asks for one) into `state`.
+// Brings a started game (when `state` asks for one) into `state`: a game with a score, sped up to
+// 300 ms and with the grid on, so that what a command keeps or resets shows.
 void enter(WindowFixture& w, const QString& state) {
     if (state == "before Start")
         return;
     w.start();
+    w.board().setinterval(300);
+    w.board().setgrid(true);
+    w.board().score = 45;
     if (state == "paused" || state == "over")
         w.enterState(state);
+}
+
+// The cells of a new or restarted board, from the rules: walls in columns 0 and 15 and rows 1 and
+// 20, between them empty, and row 0 above the top wall empty.
+std::vector<std::vector<std::int32_t>> freshCells() {
+    std::vector<std::vector<std::int32_t>> cells(21, std::vector<std::int32_t>(16, 0));
+    for (int row = 1; row <= 20; ++row)
+        for (int col = 0; col <= 15; ++col)
+            cells[row][col] = row == 1 || row == 20 || col == 0 || col == 15 ? 1 : 0;
+    return cells;
+}
+
+// What the menu item's command leaves of `before`, as the menu table states it. A new piece
+// (after Start and Restart) is at its spawn place, column 7 of row 2, falling; its shape and
+// tile are the seed's, taken from `after` once they are in range.
+Seen expectedAfter(const QString& item, const Seen& before, const Seen& after) {
+    Seen e = before;
+    const auto newPiece = [&] {
+        e.cells = freshCells();
+        const bool inRange = after.piece[0] >= 1 && after.piece[0] <= 7 && after.piece[3] >= 4 && after.piece[3] <= 14;
+        e.piece = {inRange ? after.piece[0] : 0, 7, 2, inRange ? after.piece[3] : 0, 1};
+        e.shape = after.shape;
+        e.running = true;
+    };
+    if (item == "N2") { // Start: a new game at the start speed, without the grid, at score 0
+        e.started = e.board = true;
+        newPiece();
+        e.score = 0;
+        e.interval = 500;
+        e.gridon = false;
+    } else if (item == "N7") { // Exit: the board released and the window closed
+        e = Seen{};
+        e.started = before.started;
+    } else if (!before.started || item == "N9") {
+        // nothing before a game; About only shows its box
+    } else if (item == "N13") {
+        newPiece(); // score, speed and grid kept
+    } else if (item == "N21") {
+        e.running = !before.running;
+    } else if (item == "N10") {
+        e.interval = before.interval + 100;
+    } else if (item == "N11") {
+        e.interval = before.interval > 101 ? before.interval - 100 : 1;
+    } else if (item == "N12") {
+        e.interval = 500;
+    } else if (item == "N14") {
+        e.gridon = !before.gridon;
+    }
+    return e;
 }
 
 } // namespace
@@ -192,6 +245,9 @@ private slots:
     void f10OpensTheGameMenu_data();
     void f10OpensTheGameMenu();
     void aboutBoxForAScreenReader();
+    void aboutBoxSaysWhatItIs();
+    void helpReadsLineByLine();
+    void linksAreTabStopsOnly();
     void tabStopsAreNamed();
     void linksOpenByKeyAndAction_data();
     void linksOpenByKeyAndAction();
@@ -220,6 +276,8 @@ void TestAccessible::boardHasTheFocus() {
         QVERIFY(QTest::qWaitFor([&] { return box.isActiveWindow(); }));
         focusInBox = QApplication::focusWidget();
     });
+    // The focus elsewhere in the window as the box opens, where Qt would give it back.
+    w->menuBar()->setFocus();
     w.trigger("N9");
     QVERIFY(focusInBox != nullptr && focusInBox != board);
     QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() == board; }));
@@ -321,7 +379,8 @@ void TestAccessible::f10OpensTheGameMenu_data() {
         QTest::newRow(state) << state;
 }
 
-// F10 opens "游戏" with "开始" chosen, in every state, and the game goes on untouched.
+// F10 gives the menu bar the keyboard with "游戏" chosen, as Alt does, in every state; Down then
+// opens it at "开始", and the game goes on untouched throughout.
 void TestAccessible::f10OpensTheGameMenu() {
     QFETCH(QString, state);
     WindowFixture w;
@@ -329,12 +388,18 @@ void TestAccessible::f10OpensTheGameMenu() {
     enter(w, state);
     const Seen before = seen(w.form());
     QTest::keyClick(&w.form(), Qt::Key_F10);
+    QMenuBar* bar = w->menuBar();
+    QCOMPARE(bar->activeAction(), w->findChild<QMenu*>("N1")->menuAction());
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QTest::keyClick(bar, Qt::Key_Down);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu != nullptr);
     QCOMPARE(menu->objectName(), QStringLiteral("N1"));
     QCOMPARE(menu->activeAction(), w.action("N2"));
     QVERIFY(seen(w.form()) == before);
     QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), &w->Image1());
     QVERIFY(seen(w.form()) == before);
 }
 
@@ -360,13 +425,79 @@ void TestAccessible::aboutBoxForAScreenReader() {
         auto* link = box.findChild<TURLLabel*>(name);
         QAccessibleInterface* iface = named(link);
         QCOMPARE(iface->role(), QAccessible::Link);
-        QCOMPARE(iface->text(QAccessible::Name), link->text());
         QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-        // Read with its label: "主页:" or "邮箱:".
+        // Labelled by "主页:" or "邮箱:", and named with that label, as screen readers read a
+        // link by its name alone.
         const auto labels = iface->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
-        QVERIFY(labels.first().first->text(QAccessible::Name).endsWith(':'));
+        const QString label = labels.first().first->text(QAccessible::Name);
+        QVERIFY(label.endsWith(':'));
+        QCOMPARE(iface->text(QAccessible::Name), label + ' ' + link->text());
     }
+}
+
+// Opened by its command, the box describes itself with the game's name and version, which a
+// screen reader says with the dialog's name as it opens.
+void TestAccessible::aboutBoxSaysWhatItIs() {
+    WindowFixture w;
+    QString description;
+    whileModal([&](QWidget& box) {
+        description = QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Description);
+    });
+    w.trigger("N9");
+    QCOMPARE(description, QStringLiteral("Kelvane(简洁版) (Ver 2.9)"));
+}
+
+// The keyboard help takes the caret: Down moves it a line at a time, and a screen reader reads
+// the line it comes to.
+void TestAccessible::helpReadsLineByLine() {
+    TFormAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    auto* help = box.findChild<QPlainTextEdit*>("Memo1");
+    help->setFocus(Qt::TabFocusReason);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(help)->textInterface();
+    QVERIFY(text != nullptr);
+    const QStringList lines = help->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 4);
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(),
+                 lines[line].trimmed());
+        QTest::keyClick(help, Qt::Key_Down);
+    }
+    QVERIFY(help->isReadOnly());
+}
+
+// A click opens a link and leaves the focus where it was, so that Return still closes the box
+// with its default button; a held Return on a focused link opens it once and leaves the box open.
+void TestAccessible::linksAreTabStopsOnly() {
+    Opened opened;
+    for (const char* scheme : {"https", "http", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
+    TFormAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    auto* link = box.findChild<TURLLabel*>("RzURLLabel4");
+    auto* close = box.findChild<QPushButton*>("Button1");
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(opened.urls.size(), 1);
+    QCOMPARE(QApplication::focusWidget(), close);
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(link, Qt::Key_Return);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(link, &held);
+    }
+    QTest::keyRelease(link, Qt::Key_Return);
+    QCOMPARE(opened.urls.size(), 2);
+    QVERIFY(box.isVisible());
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Return);
+    QVERIFY(!box.isVisible());
+    for (const char* scheme : {"https", "http", "mailto"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 // Tab goes round the close button, the two links and the help, each named for a screen reader.
@@ -436,45 +567,36 @@ void TestAccessible::actionsAreMenuCommands_data() {
         }
 }
 
-// Two windows from one seed in one state: the accessibility action on a menu item leaves the one
-// as the menu command leaves the other. The action returns before any window of its own opens.
+// The accessibility action on each menu item, in each state, does what the menu table says of its
+// command, and returns before any window of its own opens.
 void TestAccessible::actionsAreMenuCommands() {
     QFETCH(QString, state);
     QFETCH(QString, item);
     QFETCH(bool, aboutOpen);
-    WindowFixture byAction;
-    WindowFixture byMenu;
-    enter(byAction, state);
-    enter(byMenu, state);
+    WindowFixture w;
+    enter(w, state);
+    const Seen before = seen(w.form());
     const auto act = [&] {
         TFormAbout* const box = FormAbout;
         bool ran = false;
         closeNextModal(ran);
-        press(menuItem(byAction.form(), item));
+        press(menuItem(w.form(), item));
         QVERIFY2(!ran, "the action waited for a window to close");
-        QCoreApplication::sendPostedEvents(&byAction.form(), QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(&w.form(), QEvent::MetaCall);
         QCOMPARE(FormAbout, box); // one box at a time
         if (aboutOpen && item == "N7") // Exit ends the program, the box with it
             QVERIFY(!box->isVisible());
         QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     };
-    const auto command = [&] {
-        bool ran = false;
-        closeNextModal(ran);
-        byMenu.trigger(qPrintable(item));
-        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
-    };
     if (aboutOpen) {
         whileModal([&](QWidget&) { act(); });
-        byAction.trigger("N9");
-        whileModal([&](QWidget&) { command(); });
-        byMenu.trigger("N9");
+        w.trigger("N9");
     } else {
         act();
-        command();
     }
     QVERIFY(FormAbout == nullptr);
-    QVERIFY(seen(byAction.form()) == seen(byMenu.form()));
+    const Seen after = seen(w.form());
+    QVERIFY(after == expectedAfter(item, before, after));
 }
 
 // The message that a link cannot be opened has Qt's button, in Chinese like the rest.
