@@ -5,8 +5,8 @@ arrive, one JSON object a line.
     accessible_events.py --pid PID
 
 Run it in the program's D-Bus session, whose accessibility bus is up. It listens for the events
-Orca listens for to follow the focus and the board: focus, focused and showing state changes,
-and name and description changes. Once it is registered for all of them it prints the line
+Orca listens for to follow the focus, the board and a text's caret: focus, focused and showing
+state changes, caret moves (detail1: the caret's offset), and name and description changes. Once it is registered for all of them it prints the line
 "ready"; the program learns of the registration a little later, so a caller waits for a first
 event of its own making before it counts on the others. Each event line holds type, detail1 and
 the source's role, name, description and states, read when the event is handled, as a screen
@@ -26,6 +26,7 @@ EVENTS = [
     "focus:",
     "object:state-changed:focused",
     "object:state-changed:showing",
+    "object:text-caret-moved",
     "object:property-change:accessible-description",
     "object:property-change:accessible-name",
 ]

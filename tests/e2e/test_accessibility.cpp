@@ -46,6 +46,7 @@ const QString aboutCaption = QStringLiteral("关于");
 const QString closeButton = QStringLiteral("关闭");
 const QString helpName = QStringLiteral("游戏控制");
 const QString linkFailed = QStringLiteral("无法打开链接");
+const QString okButton = QStringLiteral("确定"); // Qt's own, in Chinese from the program's start
 
 } // namespace
 
@@ -65,6 +66,7 @@ private slots:
     void linksOpen();
     void actionsWithTheAboutBoxOpenBeforeStartChangeNothing();
     void closingTheAboutBoxGivesTheBoardTheFocus();
+    void aboutFromTheMenuBarGivesTheBoardTheFocusBack();
     void actionsBeforeStartChangeNothing();
     void startGivesTheBoardTheFocus();
     void pauseAndContinueAreAnnounced_data();
@@ -99,6 +101,7 @@ private:
     MainLayout main_ = mainLayout();
     PlayedBoard board_{game_, reader_.events(), command::boardName, main_.image};
     QString homePage_, mail_, help_;
+    QString homePageLink_, mailLink_; // the links' names: their labels and addresses
     QList<QRect> captions_;
     int score_ = 0;
 };
@@ -107,8 +110,12 @@ void AccessibilityTest::initTestCase() {
     QVERIFY2(choice_.scale == 1, "these checks are written for scale 1");
     {
         const TFormAbout form;
-        homePage_ = form.findChild<QLabel*>(QStringLiteral("RzURLLabel4"))->text();
-        mail_ = form.findChild<QLabel*>(QStringLiteral("RzURLLabel1"))->text();
+        const auto* home = form.findChild<QLabel*>(QStringLiteral("RzURLLabel4"));
+        const auto* mail = form.findChild<QLabel*>(QStringLiteral("RzURLLabel1"));
+        homePage_ = home->text();
+        mail_ = mail->text();
+        homePageLink_ = QStringLiteral("主页: ") + homePage_;
+        mailLink_ = QStringLiteral("邮箱: ") + mail_;
         help_ = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
     }
     // KELVANE_E2E_GAME runs another build of the game through the same steps.
@@ -178,14 +185,16 @@ void AccessibilityTest::aboutBoxReadsAsAModalBox() {
     QList<AccessibleNode> nodes;
     VERIFY_EMPTY(reader_.focusedInTree(closeButton, &nodes));
     const AccessibleNode* dialog = findNode(nodes, aboutCaption, QStringLiteral("dialog"));
-    QVERIFY2(dialog && dialog->modal, qPrintable(describe(nodes)));
+    // Modal, and described by the game's name and version, which a screen reader says with its name.
+    QVERIFY2(dialog && dialog->modal && dialog->description == QStringLiteral("Kelvane(简洁版) (Ver 2.9)"),
+             qPrintable(describe(nodes)));
     // Its children, in order, by role and name; the English help, hidden, is not among them.
     const QStringList expected{"image Kelvane 图标", "label Kelvane(简洁版)", "label (Ver 2.9)",
-                               "label 主页:",        "link " + homePage_,     "label 邮箱:",
-                               "link " + mail_,      "text " + helpName,      "push button " + closeButton};
+                               "label 主页:",        "link " + homePageLink_, "label 邮箱:",
+                               "link " + mailLink_,  "text " + helpName,      "push button " + closeButton};
     QVERIFY2(childrenOf(nodes, dialog) == expected, qPrintable(describe(nodes)));
     for (const auto& [link, label] :
-         {std::pair{homePage_, QStringLiteral("主页:")}, std::pair{mail_, QStringLiteral("邮箱:")}}) {
+         {std::pair{homePageLink_, QStringLiteral("主页:")}, std::pair{mailLink_, QStringLiteral("邮箱:")}}) {
         const AccessibleNode* node = findNode(nodes, link, QStringLiteral("link"));
         QVERIFY2(node->focusable && node->actions.contains("Press") && node->labelledBy == QStringList{label},
                  qPrintable(describe(nodes)));
@@ -193,9 +202,21 @@ void AccessibilityTest::aboutBoxReadsAsAModalBox() {
     QCOMPARE(findNode(nodes, helpName, QStringLiteral("text"))->text, help_);
 }
 
-// From the close button, which has the focus, Tab goes round the box; each stop is named.
+// From the close button, which has the focus, Tab goes round the box; each stop is named. In the
+// help, Down moves the caret to the next line, which a screen reader then reads.
 void AccessibilityTest::tabStopsAreNamed() {
-    for (const QString& stop : {homePage_, mail_, helpName, closeButton}) {
+    for (const QString& stop : {homePageLink_, mailLink_, helpName, closeButton}) {
+        if (stop == closeButton) {
+            const qsizetype from = now();
+            QVERIFY2(game_.x().keys({"Down"}), qPrintable(game_.x().lastFailure()));
+            const int secondLine = static_cast<int>(help_.indexOf(QLatin1Char('\n'))) + 1;
+            QVERIFY2(reader_.events().waitFor(
+                         from,
+                         [&](const AccessibleEvent& e) { return isEvent(e, atspi::caretMoved, helpName, secondLine); },
+                         eventTimeout),
+                     qPrintable("Down in the help moved no caret to its second line:\n" +
+                                reader_.events().describe(from)));
+        }
         const qsizetype from = now();
         QVERIFY2(game_.x().keys({"Tab"}), qPrintable(game_.x().lastFailure()));
         const auto focus = reader_.events().waitFor(
@@ -220,12 +241,13 @@ void AccessibilityTest::linksOpen() {
     QFETCH(bool, mail);
     QFETCH(QString, how);
     const QString address = mail ? mail_ : homePage_;
+    const QString link = mail ? mailLink_ : homePageLink_;
     const qsizetype from = now();
     if (how == QLatin1String("Press")) {
-        VERIFY_EMPTY(act({{address, QStringLiteral("link"), how}}));
+        VERIFY_EMPTY(act({{link, QStringLiteral("link"), how}}));
     } else {
-        VERIFY_EMPTY(act({{address, QStringLiteral("link"), QStringLiteral("SetFocus")}}));
-        VERIFY_EMPTY(reader_.focusWentTo(from, address));
+        VERIFY_EMPTY(act({{link, QStringLiteral("link"), QStringLiteral("SetFocus")}}));
+        VERIFY_EMPTY(reader_.focusWentTo(from, link));
         QVERIFY2(game_.x().keys({how}), qPrintable(game_.x().lastFailure()));
     }
     const auto said = reader_.events().waitFor(
@@ -237,7 +259,8 @@ void AccessibilityTest::linksOpen() {
         eventTimeout);
     QVERIFY2(said && waitForWindows(3),
              qPrintable("no message that the link failed:\n" + reader_.events().describe(from)));
-    // Its button has the focus.
+    // Its button has the focus, and reads in Chinese: the program loaded Qt's texts as it started.
+    VERIFY_EMPTY(reader_.focusWentTo(from, okButton));
     QVERIFY2(game_.x().keys({"Return"}) && waitForWindows(2), "the message did not close");
 }
 
@@ -257,6 +280,21 @@ void AccessibilityTest::closingTheAboutBoxGivesTheBoardTheFocus() {
     VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
 }
 
+// With the menu bar holding the focus (Alt), a screen reader opens the box by its action; once it
+// closes, the board has the focus, not the menu bar that had it before.
+void AccessibilityTest::aboutFromTheMenuBarGivesTheBoardTheFocusBack() {
+    qsizetype from = now();
+    QVERIFY2(game_.x().keys({"Alt_L"}), qPrintable(game_.x().lastFailure()));
+    VERIFY_EMPTY(reader_.focusWentTo(from, QStringLiteral("游戏")));
+    from = now();
+    VERIFY_EMPTY(act({command::about}));
+    QVERIFY2(waitForWindows(2), "the About box did not open");
+    VERIFY_EMPTY(reader_.focusWentTo(from, closeButton));
+    from = now();
+    QVERIFY2(game_.x().keys({"Escape"}) && waitForWindows(1), "Escape did not close the About box");
+    VERIFY_EMPTY(reader_.focusWentTo(from, command::boardName));
+}
+
 void AccessibilityTest::actionsBeforeStartChangeNothing() {
     VERIFY_EMPTY(act(QList<AccessibleAction>{command::restart, command::pause, command::grid, command::grid} +
                          command::boardKeeping,
@@ -264,17 +302,18 @@ void AccessibilityTest::actionsBeforeStartChangeNothing() {
     QVERIFY2(!findBoard(game_.grab(), game_.mainRect(), sheet_), "a board shows before Start");
 }
 
-// As a keyboard user starts: Alt to the menu bar, Down into "游戏", Return on "开始".
+// As a keyboard user starts: F10 to the menu bar, Down into "游戏", Return on "开始". The board
+// then has the focus, which tells the new game, once.
 void AccessibilityTest::startGivesTheBoardTheFocus() {
-    for (const auto& [key, focused] : {std::pair{"Alt_L", "游戏"}, std::pair{"Down", "开始"}}) {
+    for (const auto& [key, focused] : {std::pair{"F10", "游戏"}, std::pair{"Down", "开始"}}) {
         const qsizetype from = now();
         QVERIFY2(game_.x().keys({key}), qPrintable(game_.x().lastFailure()));
-        VERIFY_EMPTY(reader_.focusWentTo(from, focused));
+        VERIFY_EMPTY(reader_.focusWentTo(from, QString::fromUtf8(focused)));
     }
     const qsizetype from = now();
     QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
     VERIFY_EMPTY(reader_.focusWentTo(from, command::boardName));
-    VERIFY_EMPTY(announced(from, running(0)));
+    VERIFY_EMPTY(reader_.toldByFocus(from, command::boardName, running(0)));
     VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
     QVERIFY2(
         board_.waitFor([](const BoardView& view) { return view.wallMismatch().isEmpty(); }, screenTimeout),
@@ -323,10 +362,14 @@ void AccessibilityTest::actionsWhilePausedKeepTheBoard() {
                           QPoint(standardBoard.right, standardBoard.bottom) * standardTileSize -
                               QPoint(1, 1));
     const QImage gridOff = board_.image().copy(playfield);
+    qsizetype gridFrom = now();
     VERIFY_EMPTY(act({command::grid}, {paused(score_)}));
     QCOMPARE(board_.image().pixel(gridPixel), gridColour);
+    VERIFY_EMPTY(reader_.notified(gridFrom, {QStringLiteral("网格:显示")}));
+    gridFrom = now();
     VERIFY_EMPTY(act({command::grid}, {paused(score_)}));
     QVERIFY2(board_.image().copy(playfield) == gridOff, "the playfield changed with the grid on and off");
+    VERIFY_EMPTY(reader_.notified(gridFrom, {QStringLiteral("网格:关闭")}));
     const QImage before = board_.image();
     VERIFY_EMPTY(
         act(command::boardKeeping + QList<AccessibleAction>{command::pause, command::pause},
@@ -337,7 +380,13 @@ void AccessibilityTest::actionsWhilePausedKeepTheBoard() {
 // Five times faster is the floor, 1 ms; Restart goes on with an empty board and the score, and
 // the pieces then fall unguided until one has no room.
 void AccessibilityTest::gameOverIsAnnounced() {
-    VERIFY_EMPTY(act(QList<AccessibleAction>(5, command::faster), {paused(score_)}));
+    // One at a time, each speed told before the next: a screen reader reads a notification's
+    // text when it comes to it, by when a quicker next one would have changed it.
+    for (const char* speed : {"速度:400ms", "速度:300ms", "速度:200ms", "速度:100ms", "速度:1ms"}) {
+        const qsizetype faster = now();
+        VERIFY_EMPTY(act({command::faster}, {paused(score_)}));
+        VERIFY_EMPTY(reader_.notified(faster, {QString::fromUtf8(speed)}));
+    }
     const qsizetype from = now();
     VERIFY_EMPTY(act({command::restart}));
     const int score = board_.describedScore(from, described::overState, gameOverTimeout);
@@ -364,9 +413,9 @@ void AccessibilityTest::actionsAfterGameOverKeepTheBoard() {
     QVERIFY2(board_.waitFor(freshBoard, screenTimeout), "Start did not show an empty board with a new piece");
 }
 
-// Chosen with the mouse, Start announces the new game too, and once the menu is gone a screen
-// reader hears that the board has the focus again: Qt hands the focus back from a menu without a
-// word, which would leave it on the menu item "开始".
+// Chosen with the mouse, Start is told too: once the menu is gone a screen reader hears that the
+// board has the focus again, with the new game (Qt hands the focus back from a menu without a
+// word, which would leave it on the menu item "开始"), and no announcement says it twice.
 void AccessibilityTest::startClickedInTheMenuGivesTheBoardTheFocus() {
     qsizetype from = now();
     QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
@@ -376,9 +425,8 @@ void AccessibilityTest::startClickedInTheMenuGivesTheBoardTheFocus() {
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     from = now();
     QVERIFY2(!items.isEmpty() && game_.x().click(items[0].center()), qPrintable(game_.x().lastFailure()));
-    VERIFY_EMPTY(announced(from, running(0)));
-    VERIFY_EMPTY(reader_.focusedInTree(command::boardName));
     VERIFY_EMPTY(reader_.focusWentTo(from, command::boardName));
+    VERIFY_EMPTY(reader_.toldByFocus(from, command::boardName, running(0)));
 }
 
 // The commands work behind the box as their menu items would; Exit closes it and ends the game.

@@ -106,19 +106,6 @@ std::optional<qsizetype> AccessibleEvents::waitFor(qsizetype from, const Match& 
     }
 }
 
-void AccessibleEvents::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
-    QDeadlineTimer deadline(timeout);
-    qsizetype seen = count();
-    QDeadlineTimer calm(quiet);
-    while (!calm.hasExpired() && !deadline.hasExpired() && listener_) {
-        listener_->waitForReadyRead(pollMs);
-        if (count() != seen) {
-            seen = count();
-            calm.setRemainingTime(quiet);
-        }
-    }
-}
-
 QString AccessibleEvents::describe(qsizetype from) {
     QStringList lines;
     const QList<AccessibleEvent>& all = events();

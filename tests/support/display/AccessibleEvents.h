@@ -1,6 +1,6 @@
 #pragma once
 // The accessibility events a screen reader receives from one program, as they arrive: focus,
-// focused and showing changes, name and description changes (tests/desktop/accessible_events.py,
+// focused and showing changes, caret moves, name and description changes (tests/desktop/accessible_events.py,
 // listening on a SessionBus). Each event tells its source as read when it arrived.
 
 #include "Accessibility.h"
@@ -18,6 +18,7 @@ namespace atspi {
 inline const QString focus = QStringLiteral("focus:");
 inline const QString focusedChanged = QStringLiteral("object:state-changed:focused");
 inline const QString showingChanged = QStringLiteral("object:state-changed:showing");
+inline const QString caretMoved = QStringLiteral("object:text-caret-moved"); // detail1: the offset
 inline const QString nameChanged = QStringLiteral("object:property-change:accessible-name");
 inline const QString descriptionChanged = QStringLiteral("object:property-change:accessible-description");
 } // namespace atspi
@@ -58,9 +59,6 @@ public:
     // most `timeout`; nullopt when none came.
     [[nodiscard]] std::optional<qsizetype> waitFor(qsizetype from, const Match& match,
                                                    std::chrono::milliseconds timeout);
-    // Waits at most `quiet` more for events to stop coming, so that a later count starts after
-    // them; at most `timeout` in all.
-    void settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
     // The events from index `from` on, one a line, for failure messages.
     [[nodiscard]] QString describe(qsizetype from = 0);
 

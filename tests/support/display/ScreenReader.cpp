@@ -1,11 +1,30 @@
 #include "ScreenReader.h"
 
+#include <QDeadlineTimer>
+
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr auto treeTimeout = 10s;
-constexpr auto focusSettles = 300ms; // long enough for a focus event that would take it elsewhere
+
+// The names of the objects of `tree` in the focused state, in tree order, but for those that
+// only show the state of what they hold: a button box that of its button, a menu bar that of
+// its item.
+QStringList focusedObjects(const QList<AccessibleNode>& tree) {
+    QStringList focused;
+    for (const AccessibleNode& node : tree) {
+        if (node.focused && node.role != QLatin1String("panel") && node.role != QLatin1String("menu bar")) {
+            focused << node.name;
+        }
+    }
+    return focused;
+}
+
+// A notification shown with `text` (any when empty), which a screen reader speaks.
+bool isNotification(const AccessibleEvent& e, const QString& text) {
+    return isEvent(e, atspi::showingChanged, text, 1) && e.role == QLatin1String("notification");
+}
 
 } // namespace
 
@@ -95,10 +114,20 @@ QString ScreenReader::announced(qsizetype from, const QString& owner, const QStr
              events_.describe(from));
 }
 
+// After the focus event, the tree is read: the program answers once it has done what it was doing,
+// so a focus that moved on by then shows in the tree, and its event has been sent before the answer.
 QString ScreenReader::focusWentTo(qsizetype from, const QString& name) {
     const auto focus = events_.waitFor(
         from, [&](const AccessibleEvent& e) { return isEvent(e, atspi::focus, name); }, eventTimeout);
-    events_.settle(focusSettles, eventTimeout);
+    QString inTree;
+    if (focus) {
+        // In an open menu its item has the focus, and the item of the bar that opened it too.
+        const QStringList focused = focusedObjects(tree());
+        if (!treeFailure_.isEmpty() || focused.isEmpty() || focused.last() != name) {
+            inTree = QStringLiteral("(focused in the tree: \"%1\" %2)")
+                         .arg(focused.join(QStringLiteral("\", \"")), treeFailure_);
+        }
+    }
     QString last;
     const QList<AccessibleEvent>& all = events_.events();
     for (qsizetype i = from; i < all.size(); ++i) {
@@ -106,12 +135,47 @@ QString ScreenReader::focusWentTo(qsizetype from, const QString& name) {
             last = all[i].name;
         }
     }
-    if (focus && last == name) {
+    if (focus && last == name && inTree.isEmpty()) {
         return {};
     }
-    return QStringLiteral("the focus did not go to \"%1\" (last focus event: %2); the events:\n%3")
-        .arg(name, focus ? QStringLiteral("\"%1\"").arg(last) : QStringLiteral("none of it"),
+    return QStringLiteral("the focus did not go to \"%1\" (last focus event: %2) %3; the events:\n%4")
+        .arg(name, focus ? QStringLiteral("\"%1\"").arg(last) : QStringLiteral("none of it"), inTree,
              events_.describe(from));
+}
+
+QString ScreenReader::toldByFocus(qsizetype from, const QString& owner, const QString& text) {
+    const auto focus = events_.waitFor(
+        from, [&](const AccessibleEvent& e) { return isEvent(e, atspi::focus, owner) && e.description == text; },
+        eventTimeout);
+    const auto notified = events_.waitFor(
+        from, [&](const AccessibleEvent& e) { return isNotification(e, text); }, std::chrono::milliseconds(0));
+    if (focus && (!notified || *notified > *focus)) {
+        return {};
+    }
+    return QStringLiteral("\"%1\" was not told once by the focus coming to %2: %3; the events:\n%4")
+        .arg(text, owner,
+             focus ? QStringLiteral("a notification said it before") : QStringLiteral("no such focus event"),
+             events_.describe(from));
+}
+
+QString ScreenReader::notified(qsizetype from, const QStringList& texts) {
+    QStringList shown;
+    QDeadlineTimer deadline(eventTimeout);
+    for (qsizetype next = from; shown.size() < texts.size();) {
+        const auto at = events_.waitFor(
+            next, [](const AccessibleEvent& e) { return isNotification(e, {}); },
+            std::chrono::milliseconds(deadline.remainingTime()));
+        if (!at) {
+            break;
+        }
+        shown << events_.events()[*at].name;
+        next = *at + 1;
+    }
+    if (shown == texts) {
+        return {};
+    }
+    return QStringLiteral("notified \"%1\", not \"%2\"; the events:\n%3")
+        .arg(shown.join(QStringLiteral("\", \"")), texts.join(QStringLiteral("\", \"")), events_.describe(from));
 }
 
 QString ScreenReader::focusedInTree(const QString& name, QList<AccessibleNode>* read) {
@@ -119,13 +183,7 @@ QString ScreenReader::focusedInTree(const QString& name, QList<AccessibleNode>* 
     if (read) {
         *read = nodes;
     }
-    QStringList focused;
-    for (const AccessibleNode& node : nodes) {
-        // A button box shows the state of the button in it.
-        if (node.focused && node.role != QLatin1String("panel")) {
-            focused << node.name;
-        }
-    }
+    const QStringList focused = focusedObjects(nodes);
     if (treeFailure_.isEmpty() && focused == QStringList{name}) {
         return {};
     }

@@ -35,13 +35,20 @@ public:
     // a notification of that name was hidden and then shown, as a screen reader speaks it.
     [[nodiscard]] QString announced(qsizetype from, const QString& owner, const QString& text);
     // The focus went to `name` after event `from` and stayed there: the last focus event a
-    // screen reader received names it.
+    // screen reader received names it, and so does the tree.
     [[nodiscard]] QString focusWentTo(qsizetype from, const QString& name);
+    // After event `from` the focus came to `owner` with `owner` described as `text`, which a
+    // screen reader then says, and no notification said `text` before that: it is said once.
+    [[nodiscard]] QString toldByFocus(qsizetype from, const QString& owner, const QString& text);
+    // The notifications shown after event `from` are `texts`, in order.
+    [[nodiscard]] QString notified(qsizetype from, const QStringList& texts);
     // `name` is the one focused object of the tree (besides the panels that hold it); `read`,
     // when given, gets the tree.
     [[nodiscard]] QString focusedInTree(const QString& name, QList<AccessibleNode>* read = nullptr);
 
-    static constexpr double bound = 1.0; // seconds: an action returns at once
+    // Seconds: an action returns at once. One the program keeps waiting is cut off at the call
+    // limit of 5 s, so a bound this wide, for a loaded machine, still tells the two apart.
+    static constexpr double bound = 3.0;
     static constexpr auto eventTimeout = std::chrono::seconds(5);
 
 private:
