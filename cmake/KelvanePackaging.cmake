@@ -57,7 +57,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # Debian's synopsis: a phrase without an article, the package name being its subject.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small falling-block puzzle game")
 set(CPACK_PACKAGE_CONTACT "Kelvane <${KELVANE_MAIL_ADDRESS}>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT WIN32)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 # Debug information and the static symbol table go; the dynamic symbols the loader needs stay.
 set(CPACK_STRIP_FILES ON)
 
@@ -78,5 +80,27 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, fonts-lib
 # A native window on Wayland desktops, without which Qt runs the game through XWayland; and
 # Qt's own texts (the buttons of its message boxes) in Chinese, without which they are English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
+
+# Windows: `cpack` makes a zip of the game's folder and an installer (NSIS) that puts it in
+# Program Files, with a Start-menu entry and a desktop shortcut, and an uninstaller in the
+# system's list of programs that removes all of it.
+if(WIN32)
+    set(CPACK_GENERATOR ZIP NSIS)
+    set(CPACK_PACKAGE_FILE_NAME "kelvane-${PROJECT_VERSION}-windows-x86_64")
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY Kelvane)
+    set(CPACK_PACKAGE_EXECUTABLES kelvane Kelvane)
+    set(CPACK_CREATE_DESKTOP_LINKS kelvane)
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt)
+    set(CPACK_NSIS_DISPLAY_NAME Kelvane)
+    set(CPACK_NSIS_PACKAGE_NAME Kelvane)
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/kelvane.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/kelvane.ico)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME kelvane.exe)
+    set(CPACK_NSIS_URL_INFO_ABOUT "${KELVANE_HOMEPAGE_URL}")
+    set(CPACK_NSIS_CONTACT "${KELVANE_MAIL_ADDRESS}")
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+    set(CPACK_STRIP_FILES ON)
+endif()
 include(CPack)
 

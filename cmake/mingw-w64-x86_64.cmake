@@ -1,6 +1,7 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 compilers (the posix-threads
 # variant, which C++'s std::thread and Qt need). Used to build Qt itself and, through the
-# toolchain file that Qt installs beside its packages, the game.
+# toolchain file that Qt installs beside its packages, the game, whose tests then run through
+# Wine (cmake/KelvaneWindows.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -16,9 +17,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Test programs built for Windows run here through Wine.
-find_program(KELVANE_WINE NAMES wine wine64)
-if(KELVANE_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVANE_WINE})
-endif()

@@ -87,10 +87,11 @@ dpkg-source --no-check -x "$work"/qt6-base_*.dsc "$work/qtbase" >/dev/null
 mkdir -p "$prefix/lib/cmake"
 cp "$tools/../cmake/mingw-w64-x86_64.cmake" "$prefix/lib/cmake/mingw-w64-x86_64.cmake"
 
-# Left out: what the game never uses (network, SQL, D-Bus, printing, concurrency, XML, the
-# Direct2D platform, JPEG and GIF images, zstd), and tablet events, whose header Debian's
-# source does not carry. OpenGL stays at Qt's default, dynamic: the Windows plugin of this Qt
-# does not build without it. Every third-party library is Qt's bundled copy.
+# Left out: what the game never uses (network, SQL, D-Bus, printing, concurrency, XML, JPEG
+# and GIF images, zstd), and tablet events, whose header Debian's source does not carry.
+# OpenGL stays at Qt's default, dynamic, and Direct2D on: the Windows plugin of this Qt does not
+# build without the one, and its DirectWrite font engine comes with the other. Every
+# third-party library is Qt's bundled copy.
 cmake -S "$work/qtbase" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -100,12 +101,21 @@ cmake -S "$work/qtbase" -B "$work/build" -G Ninja \
     -DBUILD_SHARED_LIBS=ON \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_direct2d=OFF -DFEATURE_jpeg=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF \
     -DFEATURE_gif=OFF -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
 cmake --build "$work/build" --parallel "${KELVANE_JOBS:-2}"
 cmake --install "$work/build"
+# Qt's own texts in Chinese: Debian's translations of this Qt (qt6-translations-l10n), the
+# same files on every system.
+mkdir -p "$prefix/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$prefix/translations/"
+# What whoever passes this Qt on must pass on with it: its licences, and Debian's account of the
+# licence of every file of the source.
+mkdir -p "$prefix/licenses"
+cp "$work"/qtbase/LICENSES/*.txt "$prefix/licenses/"
+cp "$work/qtbase/debian/copyright" "$prefix/licenses/debian-copyright"
 echo "Qt $version for Windows, built $(date -u +%F)" >"$prefix/built"
 rm -rf "$work"
 echo "$prefix" >&3

@@ -86,10 +86,16 @@ void CommandLine::answers_data() {
     error("very long option", {"--" + longArgument.toLatin1()},
           "kelvane: unknown option '--" + longArgument.left(shownLength - 2) + "...'", "--" + longArgument);
     error("control characters", {"--a\x1b[31m\nb"}, "kelvane: unknown option '--a?[31m?b'", "--a\x1b[31m\nb");
+#if defined(Q_OS_WIN)
+    // Windows hands a program its arguments in the ANSI code page, so bytes that are no UTF-8
+    // are read as that code page reads them.
+    const QString unreadable = QString::fromLocal8Bit("\xff\xfex");
+#else
     // Bytes that are no UTF-8 in a UTF-8 locale: each stands for one replacement character.
-    error("invalid UTF-8", {"\xff\xfex"}, QString::fromUtf8("kelvane: unexpected argument '\uFFFD\uFFFDx'; the "
-                                                            "game takes no arguments"),
-          QString::fromUtf8("\uFFFD\uFFFDx"));
+    const QString unreadable = QString::fromUtf8("\uFFFD\uFFFDx");
+#endif
+    error("invalid UTF-8", {"\xff\xfex"},
+          "kelvane: unexpected argument '" + unreadable + "'; the game takes no arguments", unreadable);
 }
 
 void CommandLine::answers() {

@@ -1,0 +1,73 @@
+# Windows Kelvane: what the program needs beside kelvane.exe when it is installed (the Qt and
+# MinGW runtime libraries, the platform plugin, the style, Qt's Chinese texts), the zip and the
+# installer CPack makes of that, and, when it is cross-built here, how its tests run: through
+# Wine, from ctest.
+
+# The MinGW runtime libraries every program of the build loads, from the compiler's own tree.
+set(KELVANE_MINGW_RUNTIME)
+foreach(library libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+        message(FATAL_ERROR "The compiler knows no ${library} to install beside the game")
+    endif()
+    get_filename_component(path "${path}" REALPATH)
+    list(APPEND KELVANE_MINGW_RUNTIME "${path}")
+endforeach()
+
+# Qt's folders, from where its Core package was found: <prefix>/lib/cmake/Qt6Core.
+get_filename_component(KELVANE_QT_PREFIX "${Qt6Core_DIR}/../../.." ABSOLUTE)
+
+if(CMAKE_CROSSCOMPILING)
+    # Test programs run through a wrapper that starts Wine with a prefix of the build's own and
+    # with the folders of Qt's and MinGW's libraries on its path.
+    find_program(KELVANE_WINE NAMES wine wine64 REQUIRED)
+    set(KELVANE_WINE_PATH "${KELVANE_QT_PREFIX}/bin")
+    foreach(library IN LISTS KELVANE_MINGW_RUNTIME)
+        get_filename_component(folder "${library}" DIRECTORY)
+        list(APPEND KELVANE_WINE_PATH "${folder}")
+    endforeach()
+    list(REMOVE_DUPLICATES KELVANE_WINE_PATH)
+    list(JOIN KELVANE_WINE_PATH ";" KELVANE_WINE_PATH)
+    set(KELVANE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
+    # Qt's offscreen platform on Windows reads its fonts from one folder of font files: there it
+    # finds the fonts the game is shown in on Debian (Liberation Sans for Arial, DejaVu Sans for
+    # Verdana, WenQuanYi Micro Hei for the Chinese texts).
+    set(KELVANE_WINE_FONTS "${CMAKE_BINARY_DIR}/wine-fonts")
+    foreach(font liberation/LiberationSans-Regular.ttf liberation/LiberationSans-Bold.ttf
+                 dejavu/DejaVuSans.ttf wqy/wqy-microhei.ttc)
+        if(NOT EXISTS /usr/share/fonts/truetype/${font})
+            message(FATAL_ERROR "No /usr/share/fonts/truetype/${font} for the tests under Wine")
+        endif()
+        file(COPY /usr/share/fonts/truetype/${font} DESTINATION "${KELVANE_WINE_FONTS}")
+    endforeach()
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+endif()
+
+# What an installed game needs beside it, and nothing from the build tree: Qt's libraries, its
+# Windows platform plugin and style, Qt's own texts in Chinese, and qt.conf, which tells Qt to
+# look for all of them in the game's folder.
+function(kelvane_install_windows_runtime)
+    set(qt "${KELVANE_QT_PREFIX}")
+    install(FILES ${KELVANE_MINGW_RUNTIME} "${qt}/bin/Qt6Core.dll" "${qt}/bin/Qt6Gui.dll" "${qt}/bin/Qt6Widgets.dll"
+            DESTINATION .)
+    install(FILES "${qt}/plugins/platforms/qwindows.dll" DESTINATION platforms)
+    install(FILES "${qt}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+    install(FILES "${qt}/translations/qtbase_zh_CN.qm" DESTINATION translations)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/qt.conf DESTINATION .)
+    # The licences of what the folder holds: the game's, Qt's (with Debian's account of its
+    # source, which tools/qt-for-windows.sh keeps beside it) and those of MinGW's runtime
+    # (GCC's runtime library exception, winpthreads), as Debian's packages of them state them.
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt ${PROJECT_SOURCE_DIR}/LICENSES/CC0-1.0.txt
+            DESTINATION licenses/Kelvane)
+    install(DIRECTORY "${qt}/licenses/" DESTINATION licenses/Qt)
+    foreach(package gcc-mingw-w64-base mingw-w64-common)
+        if(NOT EXISTS /usr/share/doc/${package}/copyright)
+            message(FATAL_ERROR "No /usr/share/doc/${package}/copyright: the MinGW runtime's licence is needed")
+        endif()
+        install(FILES /usr/share/doc/${package}/copyright DESTINATION licenses/MinGW RENAME ${package}.txt)
+    endforeach()
+endfunction()
