@@ -3,7 +3,9 @@
 #   ./kelvane.sh run    install what is missing, build the release and launch the game
 #   ./kelvane.sh test   install what is missing, build with warnings as errors and run every test
 #   ./kelvane.sh sanitize  the same test suite built with the address, undefined-behaviour and leak sanitizers
-#   ./kelvane.sh deps   only install what is missing for all of the above
+#   ./kelvane.sh windows   cross-build the game for Windows with its tests, run them and the game under
+#                          Wine, and make its zip and installer
+#   ./kelvane.sh deps   only install what is missing for run, test and sanitize
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 # Qt's tools and the game read and write UTF-8; where the locale is not (a bare root, a cron job),
@@ -17,11 +19,11 @@ fi
 # Verdana (DejaVu Sans), and scdoc for the manual page the build makes.
 play_packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
     qt6-translations-l10n fonts-wqy-microhei fonts-liberation fonts-dejavu-core scdoc)
-# What the tests add: Qt's private headers (a window test switches accessibility on), Google Benchmark, an X server and its tools for the end-to-end tests,
-# strace for the file-access test, the release's own clang with its sanitizer and fuzzer runtimes
-# and the symbolizer that names the functions in their reports (the unversioned names follow each
-# release's default version), and the
-# Debian packaging and desktop-metadata tools for the package test: the package's checker,
+# What the tests add: Qt's private headers (a window test switches accessibility on), Google
+# Benchmark, an X server and its tools for the end-to-end tests, strace for the file-access test,
+# the release's own clang with its sanitizer and fuzzer runtimes and the symbolizer that names the
+# functions in their reports (the unversioned names follow each release's default version), and
+# the Debian packaging and desktop-metadata tools for the package test: the package's checker,
 # the manual page's reader, and the licence checker.
 test_packages=("${play_packages[@]}" qt6-base-private-dev libbenchmark-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
     strace clang libclang-rt-dev llvm appstream desktop-file-utils dpkg-dev file lintian man-db reuse)
@@ -30,6 +32,12 @@ test_packages=("${play_packages[@]}" qt6-base-private-dev libbenchmark-dev xvfb 
 # the accessibility bus and the screen readers' library; XTEST and DAMAGE for the key probe.
 test_packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev wayland-protocols pkgconf
     dbus at-spi2-core python3-pyatspi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
+
+# Windows: the MinGW-w64 cross compiler (posix threads), what unpacks Debian's Qt source
+# (tools/qt-for-windows.sh), Wine to run the tests and the game, NSIS for the installer, icoutils
+# to read the program's icon, unzip for the package test; and all the tests need besides.
+windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 nsis icoutils
+    unzip)
 
 missing_packages() {
     local p
@@ -62,7 +70,8 @@ run)
     ;;
 test)
     ensure_packages "${test_packages[@]}"
-    cmake --preset ci
+    # The Windows build's tests are the windows command's.
+    cmake --preset ci -DKELVANE_WINDOWS_BUILD=
     cmake --build --preset ci
     ctest --preset ci
     ;;
@@ -72,11 +81,24 @@ sanitize)
     cmake --build --preset asan
     ctest --preset asan
     ;;
+windows)
+    ensure_packages "${windows_packages[@]}"
+    KELVANE_QT_WINDOWS=$(tools/qt-for-windows.sh)
+    export KELVANE_QT_WINDOWS
+    cmake --preset windows
+    cmake --build --preset windows
+    ctest --preset windows
+    # The game itself under Wine: the Linux build's end-to-end scenarios and the package test,
+    # run against the Windows build.
+    cmake --preset ci -DKELVANE_WINDOWS_BUILD="$PWD/build/windows"
+    cmake --build --preset ci --target e2e_game e2e_game_over
+    ctest --preset ci -L windows
+    ;;
 deps)
     ensure_packages "${test_packages[@]}"
     ;;
 *)
-    echo "usage: $0 run | test | sanitize | deps" >&2
+    echo "usage: $0 run | test | sanitize | windows | deps" >&2
     exit 2
     ;;
 esac

@@ -29,7 +29,6 @@ if(CMAKE_CROSSCOMPILING)
     endforeach()
     list(REMOVE_DUPLICATES KELVANE_WINE_PATH)
     list(JOIN KELVANE_WINE_PATH ";" KELVANE_WINE_PATH)
-    set(KELVANE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
     # Qt's offscreen platform on Windows reads its fonts from one folder of font files: there it
     # finds the fonts the game is shown in on Debian (Liberation Sans for Arial, DejaVu Sans for
     # Verdana, WenQuanYi Micro Hei for the Chinese texts).
@@ -41,10 +40,29 @@ if(CMAKE_CROSSCOMPILING)
         endif()
         file(COPY /usr/share/fonts/truetype/${font} DESTINATION "${KELVANE_WINE_FONTS}")
     endforeach()
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
-                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                    WORLD_READ WORLD_EXECUTE)
+    set(environment "HKCU\\Environment")
+    # kelvane_wine_script(<file> <prefix> <purpose> <program> <settings...>): a wrapper that runs
+    # <program> with its arguments (or, without one, the program its arguments name) in <prefix>.
+    function(kelvane_wine_script file prefix purpose program)
+        set(KELVANE_WINE_PREFIX "${CMAKE_BINARY_DIR}/${prefix}")
+        set(KELVANE_WINE_PURPOSE "${purpose}")
+        set(KELVANE_WINE_PROGRAM "${program}")
+        list(JOIN ARGN "\n" KELVANE_WINE_SETTINGS)
+        configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/${file} @ONLY
+                       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                        WORLD_READ WORLD_EXECUTE)
+    endfunction()
+    # The test programs: on Qt's offscreen platform, as the tests run on Linux, with the build's
+    # folder of fonts, writing their output on standard output rather than on the Windows debug
+    # channel, which nobody reads here.
+    kelvane_wine_script(wine-run wine "Runs a Windows test program of this build, named with its arguments, through Wine." ""
+        "${environment}|QT_QPA_PLATFORM|offscreen"
+        "${environment}|QT_QPA_FONTDIR|Z:${KELVANE_WINE_FONTS}"
+        "${environment}|QT_FORCE_STDERR_LOGGING|1")
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+    # The game itself as Windows shows it, on its own platform, for the end-to-end tests.
+    kelvane_wine_script(kelvane-wine wine-game "Runs this build's kelvane.exe, with its arguments, through Wine."
+        "\"${CMAKE_BINARY_DIR}/kelvane.exe\"")
 endif()
 
 # What an installed game needs beside it, and nothing from the build tree: Qt's libraries, its
@@ -56,6 +74,18 @@ function(kelvane_install_windows_runtime)
             DESTINATION .)
     install(FILES "${qt}/plugins/platforms/qwindows.dll" DESTINATION platforms)
     install(FILES "${qt}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+    # A stripped install (CPack's) strips these libraries too, as it strips the program:
+    # MinGW's runtime keeps its symbols and debug information otherwise, ten times its code.
+    if(CMAKE_STRIP)
+        install(CODE "
+            if(CMAKE_INSTALL_DO_STRIP)
+                file(GLOB_RECURSE libraries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+                foreach(library IN LISTS libraries)
+                    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${library}\"
+                                    COMMAND_ERROR_IS_FATAL ANY)
+                endforeach()
+            endif()")
+    endif()
     install(FILES "${qt}/translations/qtbase_zh_CN.qm" DESTINATION translations)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/qt.conf DESTINATION .)
     # The licences of what the folder holds: the game's, Qt's (with Debian's account of its

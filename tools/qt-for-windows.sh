@@ -5,6 +5,8 @@
 # is kept in a cache outside the clone and reused by every later run.
 #
 #   tools/qt-for-windows.sh          build it unless it is there; print its folder
+#   tools/qt-for-windows.sh --cached print its folder if it is built; otherwise print where it
+#                                    would be and fail, building nothing
 #
 # Only the folder goes to standard output; the build's own output goes to standard error.
 #
@@ -28,11 +30,17 @@ else
 fi
 
 # The Windows Qt must be the very version of the host's, whose moc, rcc and uic build for it.
-version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+if ! version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null); then
+    echo "$cache (first the host's qt6-base-dev, which ./kelvane.sh windows installs)" >&3
+    exit 1
+fi
 prefix=$cache/qt-${version//[^A-Za-z0-9.+-]/_}-mingw-w64
 if [[ -f $prefix/built ]]; then
     echo "$prefix" >&3
     exit 0
+elif [[ ${1:-} == --cached ]]; then
+    echo "$prefix" >&3
+    exit 1
 fi
 
 work=$cache/qt-windows-build

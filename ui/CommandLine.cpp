@@ -125,6 +125,11 @@ void addOptions(QCommandLineParser& parser) {
 
 } // namespace
 
+QString programName(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
 CommandLineOutcome readCommandLine(const QByteArrayList& arguments, const QString& version) {
     QStringList words;
     for (const QByteArray& argument : arguments) {
@@ -133,7 +138,7 @@ CommandLineOutcome readCommandLine(const QByteArrayList& arguments, const QStrin
             words << word;
         }
     }
-    const QString program = words.isEmpty() ? QStringLiteral("kelvane") : QFileInfo(words.first()).fileName();
+    const QString program = words.isEmpty() ? QStringLiteral("kelvane") : programName(words.first());
     if (words.isEmpty()) {
         words << program;
     }

@@ -24,6 +24,10 @@ inline constexpr int usageErrorStatus = 2;
 [[nodiscard]] CommandLineOutcome readCommandLine(const QByteArrayList& arguments, const QString& version);
 [[nodiscard]] CommandLineOutcome readCommandLine(int argc, const char* const* argv, const QString& version);
 
+// The program's name for its messages, from the path it was started by: the file name, less the
+// ".exe" a Windows program carries ("kelvane").
+[[nodiscard]] QString programName(const QString& path);
+
 // Shows the answer of a command line that does not start the game where its user sees it: on
 // standard output and standard error, or, for a program started without a console on Windows,
 // in a message box, as Qt's own parser shows its answers there.

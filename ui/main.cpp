@@ -7,7 +7,6 @@
 #include "UFormMain.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 int main(int argc, char* argv[]) {
     // Before QApplication, which needs a display: --help, --version and mistakes are
@@ -18,7 +17,7 @@ int main(int argc, char* argv[]) {
         return commandLine.status;
     }
 
-    DisplayGuard display(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+    DisplayGuard display(programName(QString::fromLocal8Bit(argv[0])));
     QApplication app(argc, argv);
     display.connected();
     setUpApplication(app);

@@ -25,6 +25,8 @@ private slots:
     void answers_data();
     void answers();
     void helpListsOnlyTheGamesOptions();
+    void programNames_data();
+    void programNames();
     void noDisplayLineNamesWhatWasTried_data();
     void noDisplayLineNamesWhatWasTried();
     void startFailureKeepsWhatTheLineDoesNotSay_data();
@@ -111,6 +113,27 @@ void CommandLine::answers() {
     QVERIFY2(outcome.out.startsWith(out) && (out.isEmpty() == outcome.out.isEmpty()), qPrintable(outcome.out));
     QCOMPARE(outcome.err, err.isEmpty() ? QString() : err + tryHelp);
     QCOMPARE(outcome.fault, fault);
+}
+
+void CommandLine::programNames_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("installed on Debian") << "/usr/games/kelvane" << "kelvane";
+    QTest::newRow("started by its file name") << "kelvane" << "kelvane";
+    QTest::newRow("Windows") << "C:/Program Files/Kelvane/kelvane.exe" << "kelvane";
+    QTest::newRow("Windows, in capitals") << "KELVANE.EXE" << "KELVANE";
+    QTest::newRow("renamed") << "/tmp/game.exe.old" << "game.exe.old";
+}
+
+// The name messages give the program: its file name, without the .exe of Windows programs; and
+// so the usage line and the errors on Windows read as they do on Debian.
+void CommandLine::programNames() {
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(programName(path), name);
+    const QByteArray program = path.toLocal8Bit();
+    QVERIFY(readCommandLine({program, "--help"}, version).out.startsWith("Usage: " + name + " [options]\n"));
+    QVERIFY(readCommandLine({program, "--bad"}, version).err.startsWith(name + ": unknown option '--bad'"));
 }
 
 // Qt's options work but are Qt's: the help lists the game's own two and no other.
