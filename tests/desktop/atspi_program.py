@@ -72,10 +72,15 @@ def labels_of(acc):
     return names
 
 
+# Roles AT-SPI has renamed, the role itself unchanged: Debian 13's at-spi2-core calls the push
+# button (role 43) a "button", in every name it gives it.
+RENAMED_ROLES = {"button": "push button"}
+
+
 def role_of(acc):
-    """The role by its name in AT-SPI's interface ("push button"), the same on every release;
-    the display name that getRoleName() gives has changed between releases ("button")."""
-    return acc.getRole().value_nick.replace("-", " ")
+    """The role by one name on every release ("push button", "menu item")."""
+    name = acc.getRole().value_nick.replace("-", " ")
+    return RENAMED_ROLES.get(name, name)
 
 
 def summary(acc):
