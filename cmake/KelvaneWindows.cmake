@@ -41,10 +41,12 @@ if(CMAKE_CROSSCOMPILING)
         file(COPY /usr/share/fonts/truetype/${font} DESTINATION "${KELVANE_WINE_FONTS}")
     endforeach()
     set(environment "HKCU\\Environment")
-    # kelvane_wine_script(<file> <prefix> <purpose> <program> <settings...>): a wrapper that runs
-    # <program> with its arguments (or, without one, the program its arguments name) in <prefix>.
-    function(kelvane_wine_script file prefix purpose program)
+    # kelvane_wine_script(<file> <prefix> <shown> <purpose> <program> <settings...>): a wrapper that
+    # runs <program> with its arguments (or, without one, the program its arguments name) in
+    # <prefix>; <shown> ON for programs that show windows on the display they are given.
+    function(kelvane_wine_script file prefix shown purpose program)
         set(KELVANE_WINE_PREFIX "${CMAKE_BINARY_DIR}/${prefix}")
+        set(KELVANE_WINE_SHOWN ${shown})
         set(KELVANE_WINE_PURPOSE "${purpose}")
         set(KELVANE_WINE_PROGRAM "${program}")
         list(JOIN ARGN "\n" KELVANE_WINE_SETTINGS)
@@ -55,13 +57,17 @@ if(CMAKE_CROSSCOMPILING)
     # The test programs: on Qt's offscreen platform, as the tests run on Linux, with the build's
     # folder of fonts, writing their output on standard output rather than on the Windows debug
     # channel, which nobody reads here.
-    kelvane_wine_script(wine-run wine "Runs a Windows test program of this build, named with its arguments, through Wine." ""
-        "${environment}|QT_QPA_PLATFORM|offscreen"
-        "${environment}|QT_QPA_FONTDIR|Z:${KELVANE_WINE_FONTS}"
-        "${environment}|QT_FORCE_STDERR_LOGGING|1")
+    set(test_settings "${environment}|QT_QPA_PLATFORM|offscreen" "${environment}|QT_QPA_FONTDIR|Z:${KELVANE_WINE_FONTS}"
+                      "${environment}|QT_FORCE_STDERR_LOGGING|1")
+    kelvane_wine_script(wine-run wine OFF "Runs a Windows test program of this build, named with its arguments, through Wine."
+        "" ${test_settings})
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+    # The same for a test that shows windows (message boxes) on an X server of its own.
+    kelvane_wine_script(wine-run-shown wine-shown ON
+        "Runs a Windows test program of this build that shows windows, named with its arguments, through Wine."
+        "" ${test_settings})
     # The game itself as Windows shows it, on its own platform, for the end-to-end tests.
-    kelvane_wine_script(kelvane-wine wine-game "Runs this build's kelvane.exe, with its arguments, through Wine."
+    kelvane_wine_script(kelvane-wine wine-game ON "Runs this build's kelvane.exe, with its arguments, through Wine."
         "\"${CMAKE_BINARY_DIR}/kelvane.exe\"")
 endif()
 
@@ -70,21 +76,34 @@ endif()
 # look for all of them in the game's folder.
 function(kelvane_install_windows_runtime)
     set(qt "${KELVANE_QT_PREFIX}")
-    install(FILES ${KELVANE_MINGW_RUNTIME} "${qt}/bin/Qt6Core.dll" "${qt}/bin/Qt6Gui.dll" "${qt}/bin/Qt6Widgets.dll"
-            DESTINATION .)
+    set(libraries ${KELVANE_MINGW_RUNTIME} "${qt}/bin/Qt6Core.dll" "${qt}/bin/Qt6Gui.dll" "${qt}/bin/Qt6Widgets.dll")
+    install(FILES ${libraries} DESTINATION .)
     install(FILES "${qt}/plugins/platforms/qwindows.dll" DESTINATION platforms)
-    install(FILES "${qt}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+    # The style plugin of this Qt: windowsvista before Qt 6.7, modernwindows after.
+    file(GLOB styles "${qt}/plugins/styles/*.dll")
+    if(NOT styles)
+        message(FATAL_ERROR "No Windows style plugin in ${qt}/plugins/styles")
+    endif()
+    install(FILES ${styles} DESTINATION styles)
     # A stripped install (CPack's) strips these libraries too, as it strips the program:
     # MinGW's runtime keeps its symbols and debug information otherwise, ten times its code.
+    set(installed platforms/qwindows.dll)
+    foreach(library IN LISTS libraries)
+        get_filename_component(name "${library}" NAME)
+        list(APPEND installed ${name})
+    endforeach()
+    foreach(style IN LISTS styles)
+        get_filename_component(name "${style}" NAME)
+        list(APPEND installed styles/${name})
+    endforeach()
     if(CMAKE_STRIP)
-        install(CODE "
-            if(CMAKE_INSTALL_DO_STRIP)
-                file(GLOB_RECURSE libraries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
-                foreach(library IN LISTS libraries)
-                    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${library}\"
-                                    COMMAND_ERROR_IS_FATAL ANY)
-                endforeach()
-            endif()")
+        foreach(library IN LISTS installed)
+            install(CODE "
+                if(CMAKE_INSTALL_DO_STRIP)
+                    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${library}\" COMMAND_ERROR_IS_FATAL ANY)
+                endif()")
+        endforeach()
     endif()
     install(FILES "${qt}/translations/qtbase_zh_CN.qm" DESTINATION translations)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/qt.conf DESTINATION .)

@@ -52,12 +52,16 @@ void TImage::Reserve(QSize size) {
     picture_.Bitmap().Reserve(size.width(), size.height(), deviceScale());
 }
 
-void TImage::Describe(const QString& text, bool announce) {
+void TImage::Describe(const QString& text) {
     if (accessibleDescription() == text)
-        return; // Qt announces every call as a change
-    setAccessibleDescription(text);
-    if (announce)
-        Announce(text);
+        return;
+    DescribeSilently(text);
+    Announce(text);
+}
+
+void TImage::DescribeSilently(const QString& text) {
+    if (accessibleDescription() != text)
+        setAccessibleDescription(text); // Qt tells every call as a change
 }
 
 void TImage::Announce(const QString& text) {

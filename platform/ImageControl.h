@@ -22,9 +22,10 @@ public:
     // canvas costs no fresh memory once the control has that size. Shows nothing.
     void Reserve(QSize size);
     // Describes what the image shows to a screen reader: its accessible description, and, while
-    // it has the focus and `announce` allows, an announcement of the new text. Nothing is sent
-    // when nothing changed.
-    void Describe(const QString& text, bool announce = true);
+    // it has the focus, an announcement of the new text. Nothing is sent when nothing changed.
+    void Describe(const QString& text);
+    // The description alone, for a change that something else is about to tell.
+    void DescribeSilently(const QString& text);
     // Tells a screen reader `text` the moment it happens, while the image has the focus.
     void Announce(const QString& text);
 

@@ -30,7 +30,8 @@ else
 fi
 
 # The Windows Qt must be the very version of the host's, whose moc, rcc and uic build for it.
-if ! version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null); then
+# The version of the source package it was built from, which apt-get source asks for.
+if ! version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null); then
     echo "$cache (first the host's qt6-base-dev, which ./kelvane.sh windows installs)" >&3
     exit 1
 fi
@@ -47,6 +48,11 @@ work=$cache/qt-windows-build
 mkdir -p "$cache"
 exec 9>"$cache/.qt-windows.lock"
 flock 9
+# Another run may have built it while this one waited.
+if [[ -f $prefix/built ]]; then
+    echo "$prefix" >&3
+    exit 0
+fi
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 

@@ -147,7 +147,9 @@ void TFormMain::announce(const QString& text) {
 // Return and Escape then work as they do after Alt. Where the style has no Alt navigation, the
 // first menu opens instead.
 void TFormMain::openMenuBar() {
-    // As the keyboard reports them: Alt not yet held as it goes down, held as it comes up.
+    // As the keyboard reports them: Alt not yet held as it goes down, held as it comes up. (Qt's
+    // QKeyEvent::modifiers() turns Alt's own bit round for the Alt key, so the press reads as
+    // Alt held, which is what the menu bar waits for.)
     QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(this, &altPressed);
     QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
@@ -189,7 +191,10 @@ void TFormMain::describeBoard() {
         description = describedText.arg(board->score).arg(state);
     }
     // While a menu closes, the focus the board gets back reads the description out.
-    ui->Image1->Describe(description, !menuClosing_);
+    if (menuClosing_)
+        ui->Image1->DescribeSilently(description);
+    else
+        ui->Image1->Describe(description);
 }
 
 void TFormMain::fitToImage(QSize imageSize) {
@@ -261,23 +266,22 @@ void TFormMain::N21Click() {
 }
 
 void TFormMain::N10Click() {
-    if (!playing())
-        return;
-    board->setinterval(slowerinterval(board->getinterval()));
-    announce(speedText.arg(board->getinterval()));
+    if (playing())
+        setSpeed(slowerinterval(board->getinterval()));
 }
 
 void TFormMain::N11Click() {
-    if (!playing())
-        return;
-    board->setinterval(fasterinterval(board->getinterval()));
-    announce(speedText.arg(board->getinterval()));
+    if (playing())
+        setSpeed(fasterinterval(board->getinterval()));
 }
 
 void TFormMain::N12Click() {
-    if (!playing())
-        return;
-    board->setinterval(TDispGroup::startInterval);
+    if (playing())
+        setSpeed(TDispGroup::startInterval);
+}
+
+void TFormMain::setSpeed(std::uint32_t interval) {
+    board->setinterval(interval);
     announce(speedText.arg(board->getinterval()));
 }
 

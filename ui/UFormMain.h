@@ -69,6 +69,8 @@ private:
     void describeBoard();
     // Tells a screen reader what a command changed beyond the score and the state.
     void announce(const QString& text);
+    // Sets the drop interval and says the new speed.
+    void setSpeed(std::uint32_t interval);
     void menuClosed();
     void openMenuBar();
     // Plays the start of a game once on a scratch surface, as Start will play it on the window.

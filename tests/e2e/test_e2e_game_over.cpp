@@ -22,6 +22,7 @@ namespace {
 
 constexpr auto screenTimeout = 5s;
 constexpr auto gameOverTimeout = 60s;
+constexpr auto landingTimeout = 3s; // at 1 ms a row, from the first piece's start to the floor
 constexpr auto steadyFor = 300ms; // far longer than a tick at the 1 ms floor
 constexpr auto exitTimeout = 10s;
 constexpr int fasterToTheFloor = 5; // 500 ms down to 1 ms
@@ -111,11 +112,22 @@ void E2eGameOver::startFromTheGameMenu() {
 }
 
 // F10 to the menu bar, Right to "设置", Down into it and on to "速度加快100ms", Return: five
-// times, from 500 ms to the 1 ms floor.
+// times, from 500 ms to the 1 ms floor. Then the first piece lands within a moment, where at the
+// start speed it would take it nine seconds to fall to the floor.
 void E2eGameOver::speedToTheFloorFromTheKeyboard() {
     QVERIFY2(origin_, "the board was not found");
     for (int press = 0; press < fasterToTheFloor; ++press)
         QVERIFY2(game_.x().keys({"F10", "Right", "Down", "Down", "Return"}), qPrintable(game_.x().lastFailure()));
+    const bool landed = game_.waitForScreen(
+        [&](const QImage& screen) {
+            const BoardView view(screen, *origin_, sheet_, game_.scale());
+            for (int col = board::wallLeft + 1; col < board::wallRight; ++col)
+                if (view.tileAt({col, board::wallBottom - 1}) == tileBlock)
+                    return true;
+            return false;
+        },
+        landingTimeout);
+    QVERIFY2(landed, "no piece landed within moments: the speed did not reach its floor");
 }
 
 // The pieces fall at the floor's speed while the keys move and turn them, until one has no room:

@@ -38,8 +38,11 @@ mkdir -p "$HOME"
     cat "$work/cpack.log" >&2
     fail "cpack failed"
 }
-zip=$(ls "$build"/kelvane-*-windows-x86_64.zip)
-installer=$(ls "$build"/kelvane-*-windows-x86_64.exe)
+# The packages' name, as the build's CPack settings give it.
+name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+zip=$build/$name.zip
+installer=$build/$name.exe
+[[ -n $name && -f $zip && -f $installer ]] || fail "cpack made no $name.zip and $name.exe in $build"
 echo "zip: $(du -k "$zip" | cut -f1) KiB; installer: $(du -k "$installer" | cut -f1) KiB;" \
     "unpacked: $(unzip -l "$zip" | tail -1 | awk '{print int($1 / 1024)}') KiB"
 
@@ -55,14 +58,17 @@ libstdc++-6.dll
 libwinpthread-1.dll
 platforms/qwindows.dll
 qt.conf
-styles/qwindowsvistastyle.dll
+styles/STYLE.dll
 translations/qtbase_zh_CN.qm
 EOF
 )
-held=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | grep -v '^licenses/' | sort)
+unzip -Z1 "$zip" >"$work/zip.list"
+# The one style plugin is the Qt version's own (windowsvista, or modernwindows from Qt 6.7).
+held=$(sed 's|^[^/]*/||' "$work/zip.list" | grep -v '/$' | grep -v '^licenses/' |
+    sed 's|^styles/q[a-z]*style\.dll$|styles/STYLE.dll|' | sort)
 [[ $held == "$expected" ]] || fail "the zip holds, besides its licences:"$'\n'"$held"
 for licence in Kelvane/GPL-3.0-or-later.txt Qt/LGPL-3.0-only.txt Qt/debian-copyright MinGW/gcc-mingw-w64-base.txt; do
-    unzip -Z1 "$zip" | grep -q "/licenses/$licence\$" || fail "the zip lacks licenses/$licence"
+    grep -q "/licenses/$licence\$" "$work/zip.list" || fail "the zip lacks licenses/$licence"
 done
 
 # A new, empty prefix, and the list of its files to hold the prefix against afterwards.

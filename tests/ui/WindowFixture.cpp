@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QTimer>
 #include <QtTest>
@@ -77,4 +78,21 @@ void whileModal(std::function<void(QWidget& modal)> inside, bool closeAfter) {
             closeAfter && dialog != nullptr && dialog->isVisible())
             dialog->reject();
     });
+}
+
+namespace {
+
+// The schemes a link label hands to the desktop.
+constexpr const char* linkSchemes[] = {"https", "http", "mailto"};
+
+} // namespace
+
+UrlCatcher::UrlCatcher() {
+    for (const char* scheme : linkSchemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+UrlCatcher::~UrlCatcher() {
+    for (const char* scheme : linkSchemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }

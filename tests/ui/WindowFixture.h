@@ -5,7 +5,10 @@
 #include "Canvas.h"
 #include "UFormMain.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -51,3 +54,20 @@ void triggerMenuItem(TFormMain& window, const char* name);
 // Runs `inside` from within the next modal loop. With `closeAfter`, the modal window is then
 // rejected unless `inside` closed it; without, closing it is left to `inside`.
 void whileModal(std::function<void(QWidget& modal)> inside, bool closeAfter = true);
+
+// While it lives, takes every web and mail address the desktop is asked to open, as a browser or
+// a mail program would, so that opening succeeds; `urls` lists them in order.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+    UrlCatcher(const UrlCatcher&) = delete;
+    UrlCatcher& operator=(const UrlCatcher&) = delete;
+
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};

@@ -8,11 +8,11 @@
 #include "UnitFormAbout.h"
 #include "WindowFixture.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -35,14 +35,6 @@ void pollInsideBox(QWidget& box, std::function<bool()> done, bool& succeeded) {
     });
     poll->start(pollMs);
 }
-
-// Takes the addresses handed to the desktop, as a browser or a mail program would.
-class Taker : public QObject {
-    Q_OBJECT
-
-public slots:
-    void take(const QUrl& /*url*/) {}
-};
 
 } // namespace
 
@@ -285,6 +277,7 @@ void TestAboutBox::linksReadOnEveryDesktop() {
     QFETCH(QColor, ink);
     QFETCH(QColor, visited);
     const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
     QPalette look = desktop;
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
         look.setColor(role, face);
@@ -293,10 +286,7 @@ void TestAboutBox::linksReadOnEveryDesktop() {
     TFormAbout box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    // Opening succeeds where a handler takes the address, as a browser would.
-    Taker taker;
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &taker, "take");
+    UrlCatcher browser; // opening succeeds, and the link shows its visited colour
     for (const char* name : {"RzURLLabel4", "RzURLLabel1"}) {
         auto* link = box.findChild<TURLLabel*>(name);
         for (const QColor& expected : {ink, visited}) {
@@ -310,9 +300,6 @@ void TestAboutBox::linksReadOnEveryDesktop() {
             QVERIFY(link->Open() || link->Visited());
         }
     }
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    QApplication::setPalette(desktop);
 }
 
 QTEST_MAIN(TestAboutBox)

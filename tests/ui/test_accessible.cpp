@@ -1,22 +1,18 @@
-// The windows as a screen reader and a keyboard user meet them: where the focus is, what the
-// board and the About box tell, what Tab reaches, and that an accessibility action does what the
-// same menu command does and never makes its caller wait for a window to close.
+// The main window as a screen reader and a keyboard user meet it: where the focus is, what the
+// board tells and when, the menu bar from the keyboard, and that an accessibility action does
+// what the menu table says of its command and never makes its caller wait for a window to close.
+// The About box is test_about_accessible's.
 
 #include "Application.h"
 #include "ImageControl.h"
-#include "URLLabel.h"
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
 #include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
@@ -24,17 +20,6 @@
 #include <qpa/qplatformintegration.h>
 
 namespace {
-
-// Where a successful open goes instead of a browser or a mail program.
-class Opened : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 // The accessible menu item of that designer name, on the menu bar or in one of its menus.
 QAccessibleInterface* menuItem(TFormMain& form, const QString& name) {
@@ -100,9 +85,13 @@ Seen seen(TFormMain& form) {
     return s;
 }
 
-// What the windows tell a screen reader, in order, from the accessibility events they send while
-// it lives: the text of each notification shown, and "→" with the board's description each time
-// the board is reported to have the focus (a screen reader then reads the description out).
+// What a screen reader says, in order, from the accessibility events the windows send while it
+// lives, as Orca says it: the text of each notification shown, and "→" with the board's
+// description each time the focus comes to the board from another object (the focus coming
+// again to the object that has it is no news). A screen reader asks for the description once the
+// windows are done with what they were doing, so it is read when told() is called.
+// lastReport() is the board's description as the last report of its focus was sent, with what
+// was announced after it.
 class Heard {
 public:
     // Off screen no screen reader can switch accessibility on; the platform is told it is on,
@@ -120,31 +109,41 @@ public:
     Heard(const Heard&) = delete;
     Heard& operator=(const Heard&) = delete;
 
-    QStringList told;
-
-    [[nodiscard]] QStringList notified() const {
-        QStringList texts;
-        for (const QString& item : told)
-            if (!item.startsWith(focusMark))
-                texts << item;
-        return texts;
+    [[nodiscard]] QStringList told() const {
+        QStringList said = heard_;
+        for (QString& item : said)
+            if (item.isNull())
+                item = focusMark + board_.accessibleDescription();
+        return said;
     }
+    [[nodiscard]] QStringList lastReport() const { return lastReport_; }
     static constexpr QChar focusMark{0x2192};
 
 private:
     static void handle(QAccessibleEvent* event) {
         Heard& heard = *current;
         if (event->type() == QAccessible::ObjectShow)
-            if (const auto* note = qobject_cast<const TAnnouncement*>(event->object()))
-                heard.told << note->Text();
-        if (event->type() == QAccessible::Focus && event->object() == &heard.board_)
-            heard.told << focusMark + heard.board_.accessibleDescription();
+            if (const auto* note = qobject_cast<const TAnnouncement*>(event->object())) {
+                heard.heard_ << note->Text();
+                heard.lastReport_ << note->Text();
+            }
+        if (event->type() == QAccessible::Focus) {
+            if (event->object() == &heard.board_) {
+                if (heard.lastFocus_ != &heard.board_)
+                    heard.heard_ << QString(); // the board's description, read later
+                heard.lastReport_ = QStringList{focusMark + heard.board_.accessibleDescription()};
+            }
+            heard.lastFocus_ = event->object();
+        }
     }
     static inline Heard* current = nullptr;
 
     QWidget& board_;
     bool wasActive_;
     QAccessible::UpdateHandler previous_ = nullptr;
+    QStringList heard_;
+    QStringList lastReport_;
+    const QObject* lastFocus_ = nullptr;
 };
 
 // Chooses the menu item of that designer name as a keyboard user does: F10 to the menu bar,
@@ -153,19 +152,23 @@ private:
 void chooseFromTheMenu(TFormMain& form, const QString& name) {
     QMenuBar* bar = form.menuBar();
     const auto* item = form.findChild<QAction*>(name);
-    QTest::keyClick(&form, Qt::Key_F10);
+    // Each key as the event loop delivers it, with what it posts run before the next.
+    const auto key = [](QWidget* target, Qt::Key k) {
+        QTest::keyClick(target, k);
+        QCoreApplication::sendPostedEvents();
+    };
+    key(&form, Qt::Key_F10);
     for (int move = 0; move < 4 && bar->activeAction() && !bar->activeAction()->menu()->actions().contains(item);
          ++move)
-        QTest::keyClick(bar, Qt::Key_Right);
-    QTest::keyClick(bar, Qt::Key_Down);
+        key(bar, Qt::Key_Right);
+    key(bar, Qt::Key_Down);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY2(menu && menu->actions().contains(item), qPrintable(name + " is in no menu F10 reaches"));
     for (int move = 0; move < 8 && menu->activeAction() != item; ++move)
-        QTest::keyClick(menu, Qt::Key_Down);
+        key(menu, Qt::Key_Down);
     QCOMPARE(menu->activeAction(), item);
-    QTest::keyClick(menu, Qt::Key_Return);
+    key(menu, Qt::Key_Return);
     QVERIFY(QApplication::activePopupWidget() == nullptr);
-    QCoreApplication::sendPostedEvents();
 }
 
 // Brings a started game (when `state` asks for one) into `state`: a game with a score, sped up to
@@ -244,16 +247,8 @@ private slots:
     void ticksSayNothing();
     void f10OpensTheGameMenu_data();
     void f10OpensTheGameMenu();
-    void aboutBoxForAScreenReader();
-    void aboutBoxSaysWhatItIs();
-    void helpReadsLineByLine();
-    void linksAreTabStopsOnly();
-    void tabStopsAreNamed();
-    void linksOpenByKeyAndAction_data();
-    void linksOpenByKeyAndAction();
     void actionsAreMenuCommands_data();
     void actionsAreMenuCommands();
-    void qtTextsAreChinese();
 };
 
 // The application as the program sets it up, and nothing more: no window is made here first.
@@ -309,32 +304,30 @@ void TestAccessible::boardAnnouncesWhileFocused() {
 void TestAccessible::changesAreSaidOnce_data() {
     QTest::addColumn<QString>("how"); // "menu": chosen from the menu by keys; "action": its accessible action
     QTest::addColumn<QString>("item");
-    QTest::addColumn<QStringList>("notified"); // the notifications shown, in order
-    QTest::addColumn<QString>("told");         // the board's description as its focus comes back
-    const QString runs = QStringLiteral("得分:0，进行中");
-    const QString paused = QStringLiteral("得分:0，已暂停");
-    // From a menu the board gets the focus back, which reads the new state out: no notification
-    // says it again. What else the command changed is notified after that.
-    QTest::newRow("pause, menu") << "menu" << "N21" << QStringList{} << paused;
-    QTest::newRow("pause, action") << "action" << "N21" << QStringList{paused} << QString();
-    QTest::newRow("start, menu") << "menu" << "N2" << QStringList{} << runs;
-    QTest::newRow("start, action") << "action" << "N2" << QStringList{} << QString();
-    QTest::newRow("restart, menu") << "menu" << "N13" << QStringList{} << runs;
-    QTest::newRow("slower, menu") << "menu" << "N10" << QStringList{"速度:600ms"} << runs;
-    QTest::newRow("slower, action") << "action" << "N10" << QStringList{"速度:600ms"} << QString();
-    QTest::newRow("faster, menu") << "menu" << "N11" << QStringList{"速度:400ms"} << runs;
-    QTest::newRow("faster, action") << "action" << "N11" << QStringList{"速度:400ms"} << QString();
-    QTest::newRow("normal speed, action") << "action" << "N12" << QStringList{"速度:500ms"} << QString();
-    QTest::newRow("grid, menu") << "menu" << "N14" << QStringList{"网格:显示"} << runs;
-    QTest::newRow("grid, action") << "action" << "N14" << QStringList{"网格:显示"} << QString();
+    QTest::addColumn<QStringList>("said");
+    const QString runs = QString(Heard::focusMark) + QStringLiteral("得分:0，进行中");
+    const QString paused = QString(Heard::focusMark) + QStringLiteral("得分:0，已暂停");
+    // From a menu the board gets the focus back, which reads the new state out; what else the
+    // command changed is announced after that. An action is told by announcements alone.
+    QTest::newRow("pause, menu") << "menu" << "N21" << QStringList{paused};
+    QTest::newRow("pause, action") << "action" << "N21" << QStringList{"得分:0，已暂停"};
+    QTest::newRow("start, menu") << "menu" << "N2" << QStringList{runs};
+    QTest::newRow("start, action") << "action" << "N2" << QStringList{};
+    QTest::newRow("restart, menu") << "menu" << "N13" << QStringList{runs};
+    QTest::newRow("slower, menu") << "menu" << "N10" << QStringList{runs, "速度:600ms"};
+    QTest::newRow("slower, action") << "action" << "N10" << QStringList{"速度:600ms"};
+    QTest::newRow("faster, menu") << "menu" << "N11" << QStringList{runs, "速度:400ms"};
+    QTest::newRow("faster, action") << "action" << "N11" << QStringList{"速度:400ms"};
+    QTest::newRow("normal speed, action") << "action" << "N12" << QStringList{"速度:500ms"};
+    QTest::newRow("grid, menu") << "menu" << "N14" << QStringList{runs, "网格:显示"};
+    QTest::newRow("grid, action") << "action" << "N14" << QStringList{"网格:显示"};
 }
 
-// In a running game, each command's change is told once, however it was given.
+// In a running game, each command's change is said once, however it was given.
 void TestAccessible::changesAreSaidOnce() {
     QFETCH(QString, how);
     QFETCH(QString, item);
-    QFETCH(QStringList, notified);
-    QFETCH(QString, told);
+    QFETCH(QStringList, said);
     WindowFixture w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form()));
     w.start(); // a tick in between would change nothing a screen reader is told
@@ -345,18 +338,11 @@ void TestAccessible::changesAreSaidOnce() {
         press(menuItem(w.form(), item));
         QCoreApplication::sendPostedEvents();
     }
-    QCOMPARE(heard.notified(), notified);
-    if (told.isEmpty())
-        return;
-    // The last report of the board's focus tells the state the command left, and the
-    // notifications follow it rather than be cut short by it.
-    qsizetype lastFocus = -1;
-    for (qsizetype i = 0; i < heard.told.size(); ++i)
-        if (heard.told[i].startsWith(Heard::focusMark))
-            lastFocus = i;
-    QVERIFY2(lastFocus >= 0, qPrintable(heard.told.join(" | ")));
-    QCOMPARE(heard.told[lastFocus], Heard::focusMark + told);
-    QCOMPARE(heard.told.mid(lastFocus + 1), notified);
+    QCOMPARE(heard.told(), said);
+    // From a menu the board's focus is reported once the command has run, as Qt does not always
+    // report it itself, and the other news follow, so that the report does not cut them short.
+    if (how == "menu")
+        QCOMPARE(heard.lastReport(), said);
 }
 
 // The drop ticks change what the board shows, never what it is described as: nothing is said.
@@ -370,7 +356,7 @@ void TestAccessible::ticksSayNothing() {
         w.board().ontick();
         QVERIFY(painted.wait());
     }
-    QCOMPARE(heard.told, QStringList{});
+    QCOMPARE(heard.told(), QStringList{});
 }
 
 void TestAccessible::f10OpensTheGameMenu_data() {
@@ -401,159 +387,6 @@ void TestAccessible::f10OpensTheGameMenu() {
     QTest::keyClick(bar, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), &w->Image1());
     QVERIFY(seen(w.form()) == before);
-}
-
-// The dialog is modal and lists what a user can see: the named icon, the links as links with an
-// action, and not the English help it never shows.
-void TestAccessible::aboutBoxForAScreenReader() {
-    TFormAbout box;
-    box.setModal(true);
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&box);
-    QCOMPARE(dialog->role(), QAccessible::Dialog);
-    QVERIFY(dialog->state().modal);
-    QStringList children;
-    for (int i = 0; i < dialog->childCount(); ++i)
-        children << dialog->child(i)->object()->objectName();
-    children.sort();
-    QCOMPARE(children, (QStringList{"Button1", "Image1", "Label1", "Label2", "Label5", "Label6", "Memo1",
-                                    "RzURLLabel1", "RzURLLabel4"}));
-    const auto named = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
-    QCOMPARE(named(box.findChild<QWidget*>("Image1"))->text(QAccessible::Name), QStringLiteral("Kelvane 图标"));
-    for (const char* name : {"RzURLLabel4", "RzURLLabel1"}) {
-        auto* link = box.findChild<TURLLabel*>(name);
-        QAccessibleInterface* iface = named(link);
-        QCOMPARE(iface->role(), QAccessible::Link);
-        QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-        // Labelled by "主页:" or "邮箱:", and named with that label, as screen readers read a
-        // link by its name alone.
-        const auto labels = iface->relations(QAccessible::Label);
-        QCOMPARE(labels.size(), 1);
-        const QString label = labels.first().first->text(QAccessible::Name);
-        QVERIFY(label.endsWith(':'));
-        QCOMPARE(iface->text(QAccessible::Name), label + ' ' + link->text());
-    }
-}
-
-// Opened by its command, the box describes itself with the game's name and version, which a
-// screen reader says with the dialog's name as it opens.
-void TestAccessible::aboutBoxSaysWhatItIs() {
-    WindowFixture w;
-    QString description;
-    whileModal([&](QWidget& box) {
-        description = QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Description);
-    });
-    w.trigger("N9");
-    QCOMPARE(description, QStringLiteral("Kelvane(简洁版) (Ver 2.9)"));
-}
-
-// The keyboard help takes the caret: Down moves it a line at a time, and a screen reader reads
-// the line it comes to.
-void TestAccessible::helpReadsLineByLine() {
-    TFormAbout box;
-    box.show();
-    QVERIFY(QTest::qWaitForWindowActive(&box));
-    auto* help = box.findChild<QPlainTextEdit*>("Memo1");
-    help->setFocus(Qt::TabFocusReason);
-    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(help)->textInterface();
-    QVERIFY(text != nullptr);
-    const QStringList lines = help->toPlainText().split('\n');
-    QCOMPARE(lines.size(), 4);
-    for (qsizetype line = 0; line < lines.size(); ++line) {
-        int start = -1;
-        int end = -1;
-        QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(),
-                 lines[line].trimmed());
-        QTest::keyClick(help, Qt::Key_Down);
-    }
-    QVERIFY(help->isReadOnly());
-}
-
-// A click opens a link and leaves the focus where it was, so that Return still closes the box
-// with its default button; a held Return on a focused link opens it once and leaves the box open.
-void TestAccessible::linksAreTabStopsOnly() {
-    Opened opened;
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
-    TFormAbout box;
-    box.show();
-    QVERIFY(QTest::qWaitForWindowActive(&box));
-    auto* link = box.findChild<TURLLabel*>("RzURLLabel4");
-    auto* close = box.findChild<QPushButton*>("Button1");
-    QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(opened.urls.size(), 1);
-    QCOMPARE(QApplication::focusWidget(), close);
-    link->setFocus(Qt::TabFocusReason);
-    QTest::keyPress(link, Qt::Key_Return);
-    for (int repeat = 0; repeat < 3; ++repeat) {
-        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(link, &held);
-    }
-    QTest::keyRelease(link, Qt::Key_Return);
-    QCOMPARE(opened.urls.size(), 2);
-    QVERIFY(box.isVisible());
-    close->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(close, Qt::Key_Return);
-    QVERIFY(!box.isVisible());
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-}
-
-// Tab goes round the close button, the two links and the help, each named for a screen reader.
-void TestAccessible::tabStopsAreNamed() {
-    TFormAbout box;
-    box.show();
-    QVERIFY(QTest::qWaitForWindowActive(&box));
-    QStringList stops;
-    for (int k = 0; k < 5; ++k) {
-        QWidget* focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        stops << focus->objectName();
-        QVERIFY2(!QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name).isEmpty(),
-                 qPrintable(focus->objectName()));
-        QTest::keyClick(focus, Qt::Key_Tab);
-    }
-    QCOMPARE(stops, (QStringList{"Button1", "RzURLLabel4", "RzURLLabel1", "Memo1", "Button1"}));
-}
-
-void TestAccessible::linksOpenByKeyAndAction_data() {
-    QTest::addColumn<QString>("link");
-    QTest::addColumn<int>("key"); // 0: the accessible action
-    for (const char* link : {"RzURLLabel4", "RzURLLabel1"}) {
-        QTest::addRow("%s Return", link) << link << int(Qt::Key_Return);
-        QTest::addRow("%s Space", link) << link << int(Qt::Key_Space);
-        QTest::addRow("%s action", link) << link << 0;
-    }
-}
-
-// Return or Space on a focused link opens it, as its action does; the action returns before the
-// link opens, since opening may show a message box with a loop of its own.
-void TestAccessible::linksOpenByKeyAndAction() {
-    QFETCH(QString, link);
-    QFETCH(int, key);
-    Opened opened;
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
-    TFormAbout box;
-    box.show();
-    QVERIFY(QTest::qWaitForWindowActive(&box));
-    auto* label = box.findChild<TURLLabel*>(link);
-    if (key != 0) {
-        label->setFocus();
-        QTest::keyClick(label, static_cast<Qt::Key>(key));
-        QCOMPARE(opened.urls.size(), 1);
-    } else {
-        QAccessible::queryAccessibleInterface(label)->actionInterface()->doAction(
-            QAccessibleActionInterface::pressAction());
-        QVERIFY(opened.urls.isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return opened.urls.size() == 1; }));
-    }
-    QCOMPARE(opened.urls.first(), QUrl(label->URL()));
-    QVERIFY(label->Visited());
-    QVERIFY(box.isVisible()); // Return opened the link, not the default button
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 void TestAccessible::actionsAreMenuCommands_data() {
@@ -597,21 +430,6 @@ void TestAccessible::actionsAreMenuCommands() {
     QVERIFY(FormAbout == nullptr);
     const Seen after = seen(w.form());
     QVERIFY(after == expectedAfter(item, before, after));
-}
-
-// The message that a link cannot be opened has Qt's button, in Chinese like the rest.
-void TestAccessible::qtTextsAreChinese() {
-    WindowFixture w;
-    QString button;
-    whileModal([&](QWidget& box) {
-        whileModal([&](QWidget& shown) {
-            if (auto* note = qobject_cast<QMessageBox*>(&shown))
-                button = note->buttons().value(0) ? note->buttons().value(0)->text() : QString();
-        });
-        QTest::mouseClick(box.findChild<TURLLabel*>("RzURLLabel4"), Qt::LeftButton);
-    });
-    w.trigger("N9");
-    QCOMPARE(button, QStringLiteral("确定"));
 }
 
 QTEST_MAIN(TestAccessible)
