@@ -32,13 +32,16 @@ if(CMAKE_CROSSCOMPILING)
     # Qt's offscreen platform on Windows reads its fonts from one folder of font files: there it
     # finds the fonts the game is shown in on Debian (Liberation Sans for Arial, DejaVu Sans for
     # Verdana, WenQuanYi Micro Hei for the Chinese texts).
+    # Qt 6.8 there reads only files named .ttf or .otf, so the Chinese font's collection is
+    # given a name it reads; FreeType opens it by what it holds.
     set(KELVANE_WINE_FONTS "${CMAKE_BINARY_DIR}/wine-fonts")
     foreach(font liberation/LiberationSans-Regular.ttf liberation/LiberationSans-Bold.ttf
                  dejavu/DejaVuSans.ttf wqy/wqy-microhei.ttc)
         if(NOT EXISTS /usr/share/fonts/truetype/${font})
             message(FATAL_ERROR "No /usr/share/fonts/truetype/${font} for the tests under Wine")
         endif()
-        file(COPY /usr/share/fonts/truetype/${font} DESTINATION "${KELVANE_WINE_FONTS}")
+        get_filename_component(name ${font} NAME_WE)
+        configure_file(/usr/share/fonts/truetype/${font} "${KELVANE_WINE_FONTS}/${name}.ttf" COPYONLY)
     endforeach()
     set(environment "HKCU\\Environment")
     # kelvane_wine_script(<file> <prefix> <shown> <purpose> <program> <settings...>): a wrapper that
