@@ -69,9 +69,16 @@ if(CMAKE_CROSSCOMPILING)
     kelvane_wine_script(wine-run-shown wine-shown ON
         "Runs a Windows test program of this build that shows windows, named with its arguments, through Wine."
         "" ${test_settings})
-    # The game itself as Windows shows it, on its own platform, for the end-to-end tests.
+    # The game itself as Windows shows it, on its own platform, for the end-to-end tests. Since
+    # Qt 6.8 its fonts are found through DirectWrite by default, which does not see Wine's
+    # replacements for Arial and Verdana; Windows has both, Wine has neither. Its GDI font
+    # engine, the default before, sees them.
+    set(game_settings)
+    if(Qt6Core_VERSION VERSION_GREATER_EQUAL 6.8)
+        set(game_settings "${environment}|QT_QPA_PLATFORM|windows:fontengine=gdi")
+    endif()
     kelvane_wine_script(kelvane-wine wine-game ON "Runs this build's kelvane.exe, with its arguments, through Wine."
-        "\"${CMAKE_BINARY_DIR}/kelvane.exe\"")
+        "\"${CMAKE_BINARY_DIR}/kelvane.exe\"" ${game_settings})
 endif()
 
 # What an installed game needs beside it, and nothing from the build tree: Qt's libraries, its

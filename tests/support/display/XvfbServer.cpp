@@ -170,43 +170,49 @@ std::optional<QRect> X11Display::windowGeometry(WindowId window) const {
 std::optional<DisplayServer::WindowId> X11Display::waitForWindow(QProcess& process, const QString& name,
                                                                  std::chrono::milliseconds timeout,
                                                                  QString* failure) const {
-    // One xdotool that blocks until a mapped window of that name exists (--sync), while this
+    // An xdotool that blocks until a mapped window of that name exists (--sync), while this
     // side watches the program: a program that ends is reported at once, with its status.
     // Only the program's own windows exist on this private server, so the name is enough even
-    // when the program runs under another one (strace).
-    QProcess search;
-    search.setProcessEnvironment(clientEnvironment());
-    startDyingWithParent(search, QStringLiteral("xdotool"),
-                         {"search", "--sync", "--onlyvisible", "--name", name});
+    // when the program runs under another one (strace, Wine). A window that goes away while
+    // xdotool reads the tree (Wine makes and drops helper windows as a program starts) ends
+    // that search with BadWindow, and another one starts.
     const QString step =
         QStringLiteral("xdotool search --sync --name %1 on %2 %3").arg(name, this->name(), display_);
-    if (!search.waitForStarted()) {
-        *failure = step + QStringLiteral(": cannot start: ") + search.errorString();
-        return std::nullopt;
-    }
-    QDeadlineTimer deadline(timeout);
-    while (!search.waitForFinished(pollMs)) {
-        if (process.state() == QProcess::NotRunning || process.waitForFinished(0)) {
-            killProcessTree(search);
-            *failure =
-                QStringLiteral("%1: the program ended first (%2, exit code %3)")
-                    .arg(step, process.exitStatus() == QProcess::NormalExit ? "normal exit" : "crashed")
-                    .arg(process.exitCode());
+    const QDeadlineTimer deadline(timeout);
+    for (;;) {
+        QProcess search;
+        search.setProcessEnvironment(clientEnvironment());
+        startDyingWithParent(search, QStringLiteral("xdotool"),
+                             {"search", "--sync", "--onlyvisible", "--name", name});
+        if (!search.waitForStarted()) {
+            *failure = step + QStringLiteral(": cannot start: ") + search.errorString();
             return std::nullopt;
         }
-        if (deadline.hasExpired()) {
-            killProcessTree(search);
-            *failure = step + QStringLiteral(": no such window within %1 ms").arg(timeout.count());
+        while (!search.waitForFinished(pollMs)) {
+            if (process.state() == QProcess::NotRunning || process.waitForFinished(0)) {
+                killProcessTree(search);
+                *failure =
+                    QStringLiteral("%1: the program ended first (%2, exit code %3)")
+                        .arg(step, process.exitStatus() == QProcess::NormalExit ? "normal exit" : "crashed")
+                        .arg(process.exitCode());
+                return std::nullopt;
+            }
+            if (deadline.hasExpired()) {
+                killProcessTree(search);
+                *failure = step + QStringLiteral(": no such window within %1 ms").arg(timeout.count());
+                return std::nullopt;
+            }
+        }
+        const QList<WindowId> found = windowIds(search.readAllStandardOutput());
+        if (search.exitCode() == 0 && !found.isEmpty()) {
+            return found.first();
+        }
+        const QString said = QString::fromLocal8Bit(search.readAllStandardError()).trimmed();
+        if (!said.contains(QLatin1String("BadWindow")) || deadline.hasExpired()) {
+            *failure = step + QStringLiteral(": exit code %1: ").arg(search.exitCode()) + said;
             return std::nullopt;
         }
     }
-    const QList<WindowId> found = windowIds(search.readAllStandardOutput());
-    if (search.exitCode() != 0 || found.isEmpty()) {
-        *failure = step + QStringLiteral(": exit code %1: ").arg(search.exitCode()) +
-                   QString::fromLocal8Bit(search.readAllStandardError()).trimmed();
-        return std::nullopt;
-    }
-    return found.first();
 }
 
 QString GivenX11Display::start() {
