@@ -34,10 +34,10 @@ test_packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev way
     dbus at-spi2-core python3-pyatspi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
 
 # Windows: the MinGW-w64 cross compiler (posix threads), what unpacks Debian's Qt source
-# (tools/qt-for-windows.sh), Wine to run the tests and the game, NSIS for the installer, icoutils
-# to read the program's icon, unzip for the package test; and all the tests need besides.
-windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix dpkg-dev xz-utils wine wine64 nsis icoutils
-    unzip)
+# (tools/qt-for-windows.sh; dpkg-source comes with the test packages' dpkg-dev), Wine to run the
+# tests and the game, NSIS for the installer, icoutils to read the program's icon, unzip for the
+# package test; and all the tests need besides.
+windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix xz-utils wine wine64 nsis icoutils unzip)
 
 missing_packages() {
     local p

@@ -36,10 +36,15 @@ if ! version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null); t
     exit 1
 fi
 prefix=$cache/qt-${version//[^A-Za-z0-9.+-]/_}-mingw-w64
-if [[ -f $prefix/built ]]; then
-    echo "$prefix" >&3
-    exit 0
-elif [[ ${1:-} == --cached ]]; then
+# Ends the script with the folder when that Qt is built.
+print_if_built() {
+    if [[ -f $prefix/built ]]; then
+        echo "$prefix" >&3
+        exit 0
+    fi
+}
+print_if_built
+if [[ ${1:-} == --cached ]]; then
     echo "$prefix" >&3
     exit 1
 fi
@@ -48,11 +53,7 @@ work=$cache/qt-windows-build
 mkdir -p "$cache"
 exec 9>"$cache/.qt-windows.lock"
 flock 9
-# Another run may have built it while this one waited.
-if [[ -f $prefix/built ]]; then
-    echo "$prefix" >&3
-    exit 0
-fi
+print_if_built # another run may have built it while this one waited
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 

@@ -118,9 +118,7 @@ void AccessibilityTest::initTestCase() {
         mailLink_ = QStringLiteral("邮箱: ") + mail_;
         help_ = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
     }
-    // KELVANE_E2E_GAME runs another build of the game through the same steps.
-    const QString executable = qEnvironmentVariable("KELVANE_E2E_GAME", QStringLiteral(KELVANE_EXECUTABLE));
-    VERIFY_EMPTY(reader_.start(game_, executable, QStringLiteral("Kelvane")));
+    VERIFY_EMPTY(reader_.start(game_, gameUnderTest(QStringLiteral(KELVANE_EXECUTABLE)), QStringLiteral("Kelvane")));
     captions_ = menu::waitForCaptions(game_);
     QVERIFY2(captions_.size() == menu::captionCount,
              qPrintable(QStringLiteral("%1 captions on the menu bar").arg(captions_.size())));

@@ -179,9 +179,7 @@ void E2eGame::initTestCase() {
     QVERIFY2(about_.iconImage.size() == about_.icon.size(),
              "the About box shows no icon of its label's size");
     qInfo("on %s at scale %d", qPrintable(game_.x().name()), scale_);
-    // KELVANE_E2E_GAME runs another build of the game, e.g. a sanitized one, through the same steps.
-    const QString executable = qEnvironmentVariable("KELVANE_E2E_GAME", QStringLiteral(KELVANE_EXECUTABLE));
-    const QString failure = game_.start(executable, QStringLiteral("Kelvane"));
+    const QString failure = game_.start(gameUnderTest(QStringLiteral(KELVANE_EXECUTABLE)), QStringLiteral("Kelvane"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

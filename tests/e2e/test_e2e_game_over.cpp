@@ -4,8 +4,8 @@
 // shows on the board; then the About box opened and closed, and Exit. The steps share one game
 // and run in the order they are declared.
 //
-// KELVANE_E2E_GAME runs another build of the game through the same steps, such as the Windows
-// build under Wine.
+// KELVANE_E2E_GAME runs another build of the game through the same steps (gameUnderTest), such
+// as the Windows build under Wine.
 
 #include "BoardView.h"
 #include "GameMenu.h"
@@ -82,8 +82,7 @@ void E2eGameOver::initTestCase() {
         const QImage image = sheet_.tile(tile);
         QVERIFY2(blackIn(image, image.rect()) == 0, qPrintable(QStringLiteral("tile %1 has black").arg(tile)));
     }
-    const QString executable = qEnvironmentVariable("KELVANE_E2E_GAME", QStringLiteral(KELVANE_EXECUTABLE));
-    const QString failure = game_.start(executable, QStringLiteral("Kelvane"));
+    const QString failure = game_.start(gameUnderTest(QStringLiteral(KELVANE_EXECUTABLE)), QStringLiteral("Kelvane"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     captions_ = menu::waitForCaptions(game_);
     QVERIFY2(captions_.size() == menu::captionCount,

@@ -30,6 +30,10 @@ void overlay(QImage& screen, const QImage& top, QPoint at) {
 
 } // namespace
 
+QString gameUnderTest(const QString& built) {
+    return qEnvironmentVariable("KELVANE_E2E_GAME", built);
+}
+
 RunningGame::RunningGame(const DisplayChoice& choice)
     : server_(makeDisplayServer(choice.kind)), scale_(choice.scale) {
     if (!server_) {

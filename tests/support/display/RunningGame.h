@@ -26,6 +26,10 @@ struct GameLaunch {
     QString workingDirectory;
 };
 
+// The program an end-to-end test plays: `built`, this build's own, unless KELVANE_E2E_GAME names
+// another build to run through the same steps (a sanitized one, the Windows one under Wine).
+[[nodiscard]] QString gameUnderTest(const QString& built);
+
 class RunningGame {
 public:
     // A game on a server of the chosen kind and scale; the screen is as the server's
