@@ -5,8 +5,10 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <utility>
 
 namespace {
 
@@ -166,4 +168,52 @@ void TAnnouncement::Announce(const QString& text) {
     QAccessible::updateAccessibility(&hide);
     QAccessibleEvent show(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&show);
+}
+
+TAccessibleVoice::TAccessibleVoice(QWidget& owner) : QObject(&owner), owner_(owner), announcement_(owner) {
+    qApp->installEventFilter(this);
+}
+
+TAccessibleVoice::~TAccessibleVoice() {
+    qApp->removeEventFilter(this);
+}
+
+void TAccessibleVoice::Describe(const QString& text) {
+    if (owner_.accessibleDescription() == text)
+        return;
+    owner_.setAccessibleDescription(text); // Qt tells every call as a change
+    if (!waiting_)
+        Announce(text);
+}
+
+void TAccessibleVoice::Announce(const QString& text) {
+    if (waiting_)
+        held_ << text;
+    else if (owner_.hasFocus())
+        announcement_.Announce(text);
+}
+
+bool TAccessibleVoice::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide) {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget != nullptr && widget->windowType() == Qt::Popup) {
+            waiting_ = true;
+            // A menu hides before its command runs: what the command says waits for both.
+            if (type == QEvent::Hide)
+                QMetaObject::invokeMethod(this, &TAccessibleVoice::popupClosed, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// A closed popup gives the focus back to the widget that had it without a word. Once for the
+// popups the user went through: not while the next one is open, and not again for an earlier one.
+void TAccessibleVoice::popupClosed() {
+    if (!waiting_ || QApplication::activePopupWidget() != nullptr)
+        return;
+    waiting_ = false;
+    ReportFocus(owner_);
+    for (const QString& text : std::exchange(held_, {}))
+        Announce(text);
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -32,4 +33,36 @@ public:
 
 private:
     QString text_;
+};
+
+// What a widget tells a screen reader: its accessible description, and news announced under it
+// while it has the focus. While a popup (a menu) is open, and until the last one has closed and
+// what its closing set off has run, nothing is said: a new description is only set, and the
+// announcements wait. Then the widget's focus is reported, which reads its description, and the
+// waiting announcements follow, each once.
+class TAccessibleVoice : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TAccessibleVoice(QWidget& owner);
+    ~TAccessibleVoice() override;
+
+    // Sets the description; once it is set, while the widget has the focus and no popup waits, it
+    // is announced too. Nothing is sent when nothing changed.
+    void Describe(const QString& text);
+    // Tells `text` the moment it happens, while the widget has the focus; once the popups have
+    // closed, while they are open.
+    void Announce(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void popupClosed();
+
+    QWidget& owner_;
+    TAnnouncement announcement_;
+    // From a popup's opening until the last one has closed.
+    bool waiting_ = false;
+    QStringList held_;
 };

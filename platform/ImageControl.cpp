@@ -52,23 +52,6 @@ void TImage::Reserve(QSize size) {
     picture_.Bitmap().Reserve(size.width(), size.height(), deviceScale());
 }
 
-void TImage::Describe(const QString& text) {
-    if (accessibleDescription() == text)
-        return;
-    DescribeSilently(text);
-    Announce(text);
-}
-
-void TImage::DescribeSilently(const QString& text) {
-    if (accessibleDescription() != text)
-        setAccessibleDescription(text); // Qt tells every call as a change
-}
-
-void TImage::Announce(const QString& text) {
-    if (hasFocus())
-        announcement_.Announce(text);
-}
-
 void TImage::paintEvent(QPaintEvent* /*event*/) {
     const TBitmap& bitmap = picture_.Bitmap();
     lastFrame_.start();

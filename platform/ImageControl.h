@@ -21,13 +21,10 @@ public:
     // Makes ready the memory of a picture of `size` at the screen's pixel density, so that the
     // canvas costs no fresh memory once the control has that size. Shows nothing.
     void Reserve(QSize size);
-    // Describes what the image shows to a screen reader: its accessible description, and, while
-    // it has the focus, an announcement of the new text. Nothing is sent when nothing changed.
-    void Describe(const QString& text);
-    // The description alone, for a change that something else is about to tell.
-    void DescribeSilently(const QString& text);
-    // Tells a screen reader `text` the moment it happens, while the image has the focus.
-    void Announce(const QString& text);
+    // Describes what the image shows to a screen reader, and tells it news: as TAccessibleVoice
+    // says them, after any open menu has closed.
+    void Describe(const QString& text) { voice_.Describe(text); }
+    void Announce(const QString& text) { voice_.Announce(text); }
 
 signals:
     // The control has just been painted on screen: its picture, or nothing while it is empty.
@@ -47,5 +44,5 @@ private:
     QElapsedTimer lastFrame_;
 
     TPicture picture_;
-    TAnnouncement announcement_{*this};
+    TAccessibleVoice voice_{*this};
 };

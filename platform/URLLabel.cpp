@@ -39,9 +39,19 @@ void TURLLabel::SetColors(TColor text, TColor visited) {
 // lighter until it reads.
 void TURLLabel::applyColor() {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText,
-               ReadableOn(toQColor(visited_ ? visitedColor_ : textColor_), p.color(QPalette::Window)));
+    const QColor ink = ReadableOn(toQColor(visited_ ? visitedColor_ : textColor_), p.color(QPalette::Window));
+    if (testAttribute(Qt::WA_SetPalette) && p.color(QPalette::WindowText) == ink)
+        return;
+    p.setColor(QPalette::WindowText, ink);
     setPalette(p);
+}
+
+// A new background, as when the desktop switches between light and dark while the label shows,
+// gets its ink anew. The label's own new ink comes back here and changes nothing more.
+void TURLLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColor();
 }
 
 QString TURLLabel::Address() const {

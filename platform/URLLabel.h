@@ -4,7 +4,7 @@
 // has the keyboard focus, which Tab gives it. It never goes through a command line. The caption
 // is drawn at its top-left corner; its underline runs below the descenders, where a small
 // font's own underline would cross the tails of g, p and y. Its colours are kept where they read
-// on the label's background and made lighter on a dark one.
+// on the label's background and made lighter on a dark one, again whenever the background changes.
 
 #include "Canvas.h"
 
@@ -40,6 +40,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyColor();

@@ -5,6 +5,7 @@
 #include "ImageControl.h"
 #include "KelvaneAddresses.h"
 #include "KeyCodes.h"
+#include "MenuBarKeyboard.h"
 #include "UPub_Version.h"
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-#include <utility>
 
 namespace {
 
@@ -114,48 +114,6 @@ void TFormMain::connectMenu() {
     // kept waiting for the box to close.
     connect(ui->N9, &QAction::triggered, this, &TFormMain::N9Click, Qt::QueuedConnection);
     bind(ui->N7, &TFormMain::N7Click);
-    // A menu hides before its command runs; what follows once both are done is menuClosed().
-    for (QMenu* menu : {ui->N1, ui->N5}) {
-        connect(menu, &QMenu::aboutToHide, this, [this] { menuClosing_ = true; });
-        connect(menu, &QMenu::aboutToHide, this, &TFormMain::menuClosed, Qt::QueuedConnection);
-    }
-}
-
-// Once a menu is gone, whether a command was chosen or not, a screen reader hears that the board
-// has the focus again, and with it the board's description: what a command chosen there changed
-// in the score or the state is said then, once, and what else it changed right after.
-void TFormMain::menuClosed() {
-    // Once for the menus the player went through: not while the next one is open, and not
-    // again for an earlier one.
-    if (!menuClosing_ || QApplication::activePopupWidget() != nullptr)
-        return;
-    menuClosing_ = false;
-    ReportFocus(*ui->Image1);
-    for (const QString& text : std::exchange(heldAnnouncements_, {}))
-        ui->Image1->Announce(text);
-}
-
-void TFormMain::announce(const QString& text) {
-    if (menuClosing_)
-        heldAnnouncements_ << text;
-    else
-        ui->Image1->Announce(text);
-}
-
-// F10, as on the game's first home: the menu bar takes the keyboard with its first menu chosen,
-// just as a tap of Alt gives it to it (Qt's menu bar knows only Alt), so that the arrow keys,
-// Return and Escape then work as they do after Alt. Where the style has no Alt navigation, the
-// first menu opens instead.
-void TFormMain::openMenuBar() {
-    // As the keyboard reports them: Alt not yet held as it goes down, held as it comes up. (Qt's
-    // QKeyEvent::modifiers() turns Alt's own bit round for the Alt key, so the press reads as
-    // Alt held, which is what the menu bar waits for.)
-    QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &altPressed);
-    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
-    QCoreApplication::sendEvent(this, &altReleased);
-    if (ui->MainMenu1->activeAction() == nullptr)
-        ui->MainMenu1->setActiveAction(ui->N1->menuAction());
 }
 
 void TFormMain::connectBoard() {
@@ -190,11 +148,7 @@ void TFormMain::describeBoard() {
         const QString state = board->isover() ? overText : board->getrunning() ? runningText : pausedText;
         description = describedText.arg(board->score).arg(state);
     }
-    // While a menu closes, the focus the board gets back reads the description out.
-    if (menuClosing_)
-        ui->Image1->DescribeSilently(description);
-    else
-        ui->Image1->Describe(description);
+    ui->Image1->Describe(description);
 }
 
 void TFormMain::fitToImage(QSize imageSize) {
@@ -282,14 +236,14 @@ void TFormMain::N12Click() {
 
 void TFormMain::setSpeed(std::uint32_t interval) {
     board->setinterval(interval);
-    announce(speedText.arg(board->getinterval()));
+    ui->Image1->Announce(speedText.arg(board->getinterval()));
 }
 
 void TFormMain::N14Click() {
     if (!playing())
         return;
     board->setgrid(!board->gridon);
-    announce(board->gridon ? gridOnText : gridOffText);
+    ui->Image1->Announce(board->gridon ? gridOnText : gridOffText);
 }
 
 void TFormMain::N9Click() {
@@ -350,7 +304,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         const auto* press = static_cast<QKeyEvent*>(event);
         const int key = press->key();
         if (key == Qt::Key_F10 && press->modifiers() == Qt::NoModifier) {
-            openMenuBar();
+            OpenMenuBarFromKeyboard(*ui->MainMenu1);
             return true;
         }
         if (!isModifierKey(key)) {

@@ -2,7 +2,6 @@
 // The main window: its menu and keys, and the one board it starts, sizes, drives and ends.
 
 #include <QMainWindow>
-#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,19 +66,12 @@ private:
     void fitToImage(QSize imageSize);
     // Keeps the board's accessible description in step with the score and the game's state.
     void describeBoard();
-    // Tells a screen reader what a command changed beyond the score and the state.
-    void announce(const QString& text);
     // Sets the drop interval and says the new speed.
     void setSpeed(std::uint32_t interval);
-    void menuClosed();
-    void openMenuBar();
     // Plays the start of a game once on a scratch surface, as Start will play it on the window.
     void rehearseStart();
     [[nodiscard]] bool playing() const { return started && board; }
     [[nodiscard]] bool routesKeysOf(QObject* watched) const;
 
     std::unique_ptr<Ui::TFormMain> ui;
-    // From a menu's hiding until menuClosed(): announcements wait for the board's focus report.
-    bool menuClosing_ = false;
-    QStringList heldAnnouncements_;
 };

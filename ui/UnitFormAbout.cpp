@@ -99,14 +99,30 @@ void TFormAbout::applyLook() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    QPalette look = palette();
-    look.setColor(QPalette::Window, look.color(QPalette::Button));
-    setPalette(look);
+    applyFace();
     setFont(pixelFont(QStringLiteral("Arial"), boxFontPixels));
     ui->Image1->setPixmap(crispPixmap(ui->Image1->pixmap(), devicePixelRatioF()));
     QFont title = pixelFont(QStringLiteral("Arial"), titleFontPixels);
     title.setBold(true);
     ui->Label1->setFont(title);
+}
+
+// Only the face is the box's own: every other colour stays the desktop's, and follows it.
+void TFormAbout::applyFace() {
+    const QColor button = palette().color(QPalette::Button);
+    if (palette().isBrushSet(QPalette::Active, QPalette::Window) && palette().color(QPalette::Window) == button)
+        return;
+    QPalette face;
+    face.setColor(QPalette::Window, button);
+    setPalette(face);
+}
+
+void TFormAbout::changeEvent(QEvent* event) {
+    // The desktop switched between light and dark while the box is open: the face follows its
+    // new button colour, and the links their new face.
+    if (event->type() == QEvent::PaletteChange)
+        applyFace();
+    QDialog::changeEvent(event);
 }
 
 void TFormAbout::setUpLinks() {

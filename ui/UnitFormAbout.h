@@ -26,9 +26,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyLook();
+    // The box's face: the desktop's button colour, as on the game's first home.
+    void applyFace();
     void setUpLinks();
 
     std::unique_ptr<Ui::TFormAbout> ui;

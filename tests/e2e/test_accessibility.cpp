@@ -4,18 +4,14 @@
 // performs, which must return at once and do only what the same menu command does. The steps
 // share one program and run in the order they are declared; each needs the earlier ones.
 //
-// The addresses and the help come from the About box built here (offscreen), as the build
-// decides them; every other text is the game's own words, written out.
+// The addresses are the build's settings (KELVANE_HOMEPAGE_URL, KELVANE_MAIL_ADDRESS), handed to
+// this test by the build; every other text is the game's own words, written out.
 
 #include "FormLayout.h"
 #include "GameMenu.h"
 #include "PlayedBoard.h"
 #include "RunningGame.h"
 #include "ScreenReader.h"
-#include "UnitFormAbout.h"
-
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <chrono>
 
@@ -47,6 +43,16 @@ const QString closeButton = QStringLiteral("关闭");
 const QString helpName = QStringLiteral("游戏控制");
 const QString linkFailed = QStringLiteral("无法打开链接");
 const QString okButton = QStringLiteral("确定"); // Qt's own, in Chinese from the program's start
+const QString homePageAddress = QStringLiteral(KELVANE_HOMEPAGE_URL);
+const QString mailAddress = QStringLiteral(KELVANE_MAIL_ADDRESS);
+// The links' names: their labels and addresses.
+const QString homePageLink = QStringLiteral("主页: ") + homePageAddress;
+const QString mailLink = QStringLiteral("邮箱: ") + mailAddress;
+// The keyboard help, line by line, spaces and all.
+const QString help = QStringLiteral("游戏控制：  \n"
+                                    "    ←、→       左右移动方块\n"
+                                    "    ↑、空格   方块变形\n"
+                                    "    ↓               方块下落");
 
 } // namespace
 
@@ -100,24 +106,12 @@ private:
     TileSheet sheet_;
     MainLayout main_ = mainLayout();
     PlayedBoard board_{game_, reader_.events(), command::boardName, main_.image};
-    QString homePage_, mail_, help_;
-    QString homePageLink_, mailLink_; // the links' names: their labels and addresses
     QList<QRect> captions_;
     int score_ = 0;
 };
 
 void AccessibilityTest::initTestCase() {
     QVERIFY2(choice_.scale == 1, "these checks are written for scale 1");
-    {
-        const TFormAbout form;
-        const auto* home = form.findChild<QLabel*>(QStringLiteral("RzURLLabel4"));
-        const auto* mail = form.findChild<QLabel*>(QStringLiteral("RzURLLabel1"));
-        homePage_ = home->text();
-        mail_ = mail->text();
-        homePageLink_ = QStringLiteral("主页: ") + homePage_;
-        mailLink_ = QStringLiteral("邮箱: ") + mail_;
-        help_ = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
-    }
     VERIFY_EMPTY(reader_.start(game_, gameUnderTest(QStringLiteral(KELVANE_EXECUTABLE)), QStringLiteral("Kelvane")));
     captions_ = menu::waitForCaptions(game_);
     QVERIFY2(captions_.size() == menu::captionCount,
@@ -188,26 +182,26 @@ void AccessibilityTest::aboutBoxReadsAsAModalBox() {
              qPrintable(describe(nodes)));
     // Its children, in order, by role and name; the English help, hidden, is not among them.
     const QStringList expected{"image Kelvane 图标", "label Kelvane(简洁版)", "label (Ver 2.9)",
-                               "label 主页:",        "link " + homePageLink_, "label 邮箱:",
-                               "link " + mailLink_,  "text " + helpName,      "push button " + closeButton};
+                               "label 主页:",        "link " + homePageLink, "label 邮箱:",
+                               "link " + mailLink,  "text " + helpName,      "push button " + closeButton};
     QVERIFY2(childrenOf(nodes, dialog) == expected, qPrintable(describe(nodes)));
     for (const auto& [link, label] :
-         {std::pair{homePageLink_, QStringLiteral("主页:")}, std::pair{mailLink_, QStringLiteral("邮箱:")}}) {
+         {std::pair{homePageLink, QStringLiteral("主页:")}, std::pair{mailLink, QStringLiteral("邮箱:")}}) {
         const AccessibleNode* node = findNode(nodes, link, QStringLiteral("link"));
         QVERIFY2(node->focusable && node->actions.contains("Press") && node->labelledBy == QStringList{label},
                  qPrintable(describe(nodes)));
     }
-    QCOMPARE(findNode(nodes, helpName, QStringLiteral("text"))->text, help_);
+    QCOMPARE(findNode(nodes, helpName, QStringLiteral("text"))->text, help);
 }
 
 // From the close button, which has the focus, Tab goes round the box; each stop is named. In the
 // help, Down moves the caret to the next line, which a screen reader then reads.
 void AccessibilityTest::tabStopsAreNamed() {
-    for (const QString& stop : {homePageLink_, mailLink_, helpName, closeButton}) {
+    for (const QString& stop : {homePageLink, mailLink, helpName, closeButton}) {
         if (stop == closeButton) {
             const qsizetype from = now();
             QVERIFY2(game_.x().keys({"Down"}), qPrintable(game_.x().lastFailure()));
-            const int secondLine = static_cast<int>(help_.indexOf(QLatin1Char('\n'))) + 1;
+            const int secondLine = static_cast<int>(help.indexOf(QLatin1Char('\n'))) + 1;
             QVERIFY2(reader_.events().waitFor(
                          from,
                          [&](const AccessibleEvent& e) { return isEvent(e, atspi::caretMoved, helpName, secondLine); },
@@ -238,8 +232,8 @@ void AccessibilityTest::linksOpen_data() {
 void AccessibilityTest::linksOpen() {
     QFETCH(bool, mail);
     QFETCH(QString, how);
-    const QString address = mail ? mail_ : homePage_;
-    const QString link = mail ? mailLink_ : homePageLink_;
+    const QString address = mail ? mailAddress : homePageAddress;
+    const QString link = mail ? mailLink : homePageLink;
     const qsizetype from = now();
     if (how == QLatin1String("Press")) {
         VERIFY_EMPTY(act({{link, QStringLiteral("link"), how}}));

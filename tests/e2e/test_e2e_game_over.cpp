@@ -13,6 +13,7 @@
 #include "Udiamonds.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <chrono>
 
@@ -23,6 +24,11 @@ namespace {
 constexpr auto screenTimeout = 5s;
 constexpr auto gameOverTimeout = 60s;
 constexpr auto landingTimeout = 3s; // at 1 ms a row, from the first piece's start to the floor
+// Three pieces landed show more grey cells than two can (a piece has four cells at most). At the
+// 1 ms floor three pieces land within some 60 ms; at 100 ms a row a piece needs some 1.7 s from
+// its start to the floor, so at most one more lands in this time.
+constexpr int cellsOfThreePieces = 9;
+constexpr auto threePiecesTimeout = 2s;
 constexpr auto steadyFor = 300ms; // far longer than a tick at the 1 ms floor
 constexpr auto exitTimeout = 10s;
 constexpr int fasterToTheFloor = 5; // 500 ms down to 1 ms
@@ -112,11 +118,14 @@ void E2eGameOver::startFromTheGameMenu() {
 
 // F10 to the menu bar, Right to "设置", Down into it and on to "速度加快100ms", Return: five
 // times, from 500 ms to the 1 ms floor. Then the first piece lands within a moment, where at the
-// start speed it would take it nine seconds to fall to the floor.
+// start speed it would take it nine seconds to fall to the floor, and three pieces have landed
+// before one could at 100 ms.
 void E2eGameOver::speedToTheFloorFromTheKeyboard() {
     QVERIFY2(origin_, "the board was not found");
     for (int press = 0; press < fasterToTheFloor; ++press)
         QVERIFY2(game_.x().keys({"F10", "Right", "Down", "Down", "Return"}), qPrintable(game_.x().lastFailure()));
+    QElapsedTimer sinceFloor;
+    sinceFloor.start();
     const bool landed = game_.waitForScreen(
         [&](const QImage& screen) {
             const BoardView view(screen, *origin_, sheet_, game_.scale());
@@ -127,6 +136,18 @@ void E2eGameOver::speedToTheFloorFromTheKeyboard() {
         },
         landingTimeout);
     QVERIFY2(landed, "no piece landed within moments: the speed did not reach its floor");
+    const auto remaining = threePiecesTimeout - std::chrono::milliseconds(sinceFloor.elapsed());
+    const bool threeLanded = remaining > 0ms && game_.waitForScreen(
+        [&](const QImage& screen) {
+            const BoardView view(screen, *origin_, sheet_, game_.scale());
+            int grey = 0;
+            for (int row = board::wallTop + 1; row < board::wallBottom; ++row)
+                for (int col = board::wallLeft + 1; col < board::wallRight; ++col)
+                    grey += view.tileAt({col, row}) == tileBlock ? 1 : 0;
+            return grey >= cellsOfThreePieces;
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(remaining));
+    QVERIFY2(threeLanded, "three pieces did not land within 2 s: the speed is slower than its 1 ms floor");
 }
 
 // The pieces fall at the floor's speed while the keys move and turn them, until one has no room:

@@ -1,6 +1,7 @@
 // How well a colour reads on another, and the ink a colour is moved to where it does not read.
 
 #include "Contrast.h"
+#include "LinkInks.h"
 
 #include <QtTest>
 #include <cmath>
@@ -29,27 +30,28 @@ private slots:
     }
 
     // A colour that reads is kept; one that does not is moved towards white on a dark ground and
-    // towards black on a light one, only as far as it must, keeping its hue.
+    // towards black on a light one, only as far as it must, keeping its hue: the About box's
+    // links on every face of the table, and a pale ink on white.
     void readableInk_data() {
         QTest::addColumn<QColor>("ink");
         QTest::addColumn<QColor>("ground");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("link on a light face") << QColor(0x3C, 0x3C, 0x78) << QColor(0xEF, 0xEF, 0xEF) << true;
-        QTest::newRow("link on a dark face") << QColor(0x3C, 0x3C, 0x78) << QColor(0x32, 0x32, 0x32) << false;
-        QTest::newRow("visited on a dark face") << QColor(0x82, 0x5F, 0x46) << QColor(0x32, 0x32, 0x32) << false;
-        QTest::newRow("pale on white") << QColor(0xC0, 0xC0, 0xFF) << QColor(Qt::white) << false;
-        QTest::newRow("link on black") << QColor(0x3C, 0x3C, 0x78) << QColor(Qt::black) << false;
+        QTest::addColumn<QColor>("drawn");
+        for (const LinkInks& row : linkInks) {
+            QTest::addRow("link on %s", row.face) << linkColour << row.window << row.link;
+            QTest::addRow("visited on %s", row.face) << visitedColour << row.window << row.visited;
+        }
+        QTest::newRow("pale on white") << QColor(0xC0, 0xC0, 0xFF) << QColor(Qt::white) << QColor(0x73, 0x73, 0x98);
+        QTest::newRow("pale on dark") << QColor(0xC0, 0xC0, 0xFF) << QColor(0x32, 0x32, 0x32) << QColor(0xC0, 0xC0, 0xFF);
     }
     void readableInk() {
         QFETCH(QColor, ink);
         QFETCH(QColor, ground);
-        QFETCH(bool, kept);
-        const QColor drawn = ReadableOn(ink, ground);
-        QCOMPARE(drawn == ink, kept);
-        QVERIFY(ContrastRatio(drawn, ground) >= 4.5);
-        // Just enough: not pushed much past the ratio, and the same hue.
-        if (!kept) {
-            QVERIFY2(ContrastRatio(drawn, ground) < 4.6, qPrintable(drawn.name()));
+        QFETCH(QColor, drawn);
+        QCOMPARE(ReadableOn(ink, ground), drawn);
+        // The table itself: it reads, and where the ink was moved, just enough and the same hue.
+        QVERIFY(wcagRatio(drawn, ground) >= 4.5);
+        if (drawn != ink) {
+            QVERIFY2(wcagRatio(drawn, ground) < 4.6, qPrintable(drawn.name()));
             QCOMPARE(drawn.hslHue() / 10, ink.hslHue() / 10);
         }
     }

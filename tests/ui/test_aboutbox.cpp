@@ -1,7 +1,7 @@
 // The About box: its version text, its look, and how it sits modally over a running game.
 
-#include "Contrast.h"
 #include "ImageControl.h"
+#include "LinkInks.h"
 #include "UPub_Version.h"
 #include "URLLabel.h"
 #include "Udiamonds.h"
@@ -36,6 +36,24 @@ void pollInsideBox(QWidget& box, std::function<bool()> done, bool& succeeded) {
     poll->start(pollMs);
 }
 
+// The desktop's palette with `face` as its window, button and base colour, and text that reads
+// on it.
+QPalette desktopLook(QPalette look, const QColor& face) {
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        look.setColor(role, face);
+    look.setColor(QPalette::WindowText, face.lightness() < 128 ? Qt::white : Qt::black);
+    return look;
+}
+
+// The colour of `link`'s underline as the open box shows it, checked to run on `face`.
+QColor underlineInk(QWidget& box, const TURLLabel& link, const QColor& face) {
+    const QImage shown = box.grab().toImage();
+    const QPoint underline = link.geometry().topLeft() + QPoint(1, link.CaptionSize().height() - 1);
+    if (shown.pixelColor(underline + QPoint(0, 1)) != face)
+        return {}; // not on the face: no ink to speak of
+    return shown.pixelColor(underline);
+}
+
 } // namespace
 
 class TestAboutBox : public QObject {
@@ -54,6 +72,9 @@ private slots:
     void linkWithoutAProgramSaysSo();
     void linksReadOnEveryDesktop_data();
     void linksReadOnEveryDesktop();
+    void linksFollowAPaletteSwitch_data();
+    void linksFollowAPaletteSwitch();
+    void focusedLinkShowsItsFrame();
 };
 
 void TestAboutBox::replaceVersion_data() {
@@ -261,12 +282,10 @@ void TestAboutBox::linkWithoutAProgramSaysSo() {
 
 void TestAboutBox::linksReadOnEveryDesktop_data() {
     QTest::addColumn<QColor>("face");  // the desktop's window and button face
-    QTest::addColumn<QColor>("ink");   // the unvisited link's colour on it; invalid: any that reads
+    QTest::addColumn<QColor>("ink");   // the unvisited link's colour on it
     QTest::addColumn<QColor>("visited");
-    const QColor light(0xEF, 0xEF, 0xEF);
-    const QColor dark(0x32, 0x32, 0x32);
-    QTest::newRow("light") << light << QColor(0x3C, 0x3C, 0x78) << QColor(0x82, 0x5F, 0x46);
-    QTest::newRow("dark") << dark << QColor() << QColor();
+    for (const LinkInks& row : linkInks)
+        QTest::newRow(row.face) << row.window << row.link << row.visited;
 }
 
 // On the light face the links were made for they keep their colours, on a dark one they take a
@@ -278,11 +297,7 @@ void TestAboutBox::linksReadOnEveryDesktop() {
     QFETCH(QColor, visited);
     const QPalette desktop = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
-    QPalette look = desktop;
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
-        look.setColor(role, face);
-    look.setColor(QPalette::WindowText, face.lightness() < 128 ? Qt::white : Qt::black);
-    QApplication::setPalette(look);
+    QApplication::setPalette(desktopLook(desktop, face));
     TFormAbout box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -290,16 +305,77 @@ void TestAboutBox::linksReadOnEveryDesktop() {
     for (const char* name : {"RzURLLabel4", "RzURLLabel1"}) {
         auto* link = box.findChild<TURLLabel*>(name);
         for (const QColor& expected : {ink, visited}) {
-            const QImage shown = box.grab().toImage();
-            const QPoint underline = link->geometry().topLeft() + QPoint(1, link->CaptionSize().height() - 1);
-            const QColor drawn = shown.pixelColor(underline);
-            QCOMPARE(shown.pixelColor(underline + QPoint(0, 1)), face);
-            QVERIFY2(ContrastRatio(drawn, face) >= readableContrast, qPrintable(drawn.name()));
-            if (expected.isValid())
-                QCOMPARE(drawn, expected);
+            const QColor drawn = underlineInk(box, *link, face);
+            QVERIFY2(wcagRatio(drawn, face) >= 4.5, qPrintable(drawn.name()));
+            QCOMPARE(drawn, expected);
             QVERIFY(link->Open() || link->Visited());
         }
     }
+}
+
+void TestAboutBox::linksFollowAPaletteSwitch_data() {
+    QTest::addColumn<bool>("desktopWide"); // the whole desktop's palette switched, or the box's
+    QTest::newRow("the box's palette") << false;
+    QTest::newRow("the desktop's palette") << true;
+}
+
+// Light turned to dark while the box is open, as Windows, GNOME and KDE switch live: the links
+// take the inks that read on the new face, the visited one too, and back again.
+void TestAboutBox::linksFollowAPaletteSwitch() {
+    QFETCH(bool, desktopWide);
+    const LinkInks& light = linkInks[0];
+    const LinkInks& dark = linkInks[2];
+    const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    QApplication::setPalette(desktopLook(desktop, light.window));
+    TFormAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto* home = box.findChild<TURLLabel*>("RzURLLabel4");
+    auto* mail = box.findChild<TURLLabel*>("RzURLLabel1");
+    UrlCatcher browser;
+    QVERIFY(mail->Open());
+    const auto switchTo = [&](const LinkInks& row) {
+        if (desktopWide) {
+            QApplication::setPalette(desktopLook(desktop, row.window));
+            QCoreApplication::processEvents(); // the windows hear of it from the event loop
+        } else
+            box.setPalette(desktopLook(box.palette(), row.window));
+    };
+    for (const LinkInks* row : {&dark, &light}) {
+        switchTo(*row);
+        QCOMPARE(underlineInk(box, *home, row->window), row->link);
+        QCOMPARE(underlineInk(box, *mail, row->window), row->visited);
+    }
+}
+
+// Tab brings the focus to the home-page link, which then shows the style's focus frame around
+// its caption, so that a keyboard user sees which link Return opens; the frame goes with the
+// focus.
+void TestAboutBox::focusedLinkShowsItsFrame() {
+    TFormAbout box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    auto* home = box.findChild<TURLLabel*>("RzURLLabel4");
+    const QImage unfocused = home->grab().toImage();
+    QTest::keyClick(&box, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), home);
+    const QImage focused = home->grab().toImage();
+    // The frame: pixels changed on each of the label's four edges, and nowhere only inside.
+    const QRect r = focused.rect();
+    const auto changedOn = [&](QPoint from, QPoint step, int count) {
+        for (int i = 0; i < count; ++i)
+            if (focused.pixel(from + step * i) != unfocused.pixel(from + step * i))
+                return true;
+        return false;
+    };
+    QVERIFY(changedOn(r.topLeft(), {1, 0}, r.width()));
+    QVERIFY(changedOn(r.bottomLeft(), {1, 0}, r.width()));
+    QVERIFY(changedOn(r.topLeft(), {0, 1}, r.height()));
+    QVERIFY(changedOn(r.topRight(), {0, 1}, r.height()));
+    QTest::keyClick(&box, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != home);
+    QCOMPARE(home->grab().toImage(), unfocused);
 }
 
 QTEST_MAIN(TestAboutBox)

@@ -13,6 +13,7 @@
 #include <QAccessibleActionInterface>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QtTest>
 #include <private/qguiapplication_p.h>
@@ -247,6 +248,7 @@ private slots:
     void ticksSayNothing();
     void f10OpensTheGameMenu_data();
     void f10OpensTheGameMenu();
+    void f10OpensTheGameMenuWithoutAltNavigation();
     void actionsAreMenuCommands_data();
     void actionsAreMenuCommands();
 };
@@ -386,6 +388,33 @@ void TestAccessible::f10OpensTheGameMenu() {
     QTest::keyClick(menu, Qt::Key_Escape);
     QTest::keyClick(bar, Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), &w->Image1());
+    QVERIFY(seen(w.form()) == before);
+}
+
+// A style whose menu bar has no Alt navigation, as some desktops' styles are.
+class NoAltNavigation : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        return hint == SH_MenuBar_AltKeyNavigation ? 0 : QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// Under such a style, where Alt gives the menu bar nothing, F10 opens "游戏" at once.
+void TestAccessible::f10OpensTheGameMenuWithoutAltNavigation() {
+    NoAltNavigation style; // the window's menu bar uses it, and does not own it
+    WindowFixture w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+    w.start();
+    w->menuBar()->setStyle(&style);
+    const Seen before = seen(w.form());
+    QTest::keyClick(&w.form(), Qt::Key_Alt);
+    QVERIFY(w->menuBar()->activeAction() == nullptr); // the style at work: Alt does nothing
+    QTest::keyClick(&w.form(), Qt::Key_F10);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("N1"));
+    QTest::keyClick(menu, Qt::Key_Escape);
     QVERIFY(seen(w.form()) == before);
 }
 

@@ -147,14 +147,16 @@ QString ScreenReader::toldByFocus(qsizetype from, const QString& owner, const QS
     const auto focus = events_.waitFor(
         from, [&](const AccessibleEvent& e) { return isEvent(e, atspi::focus, owner) && e.description == text; },
         eventTimeout);
-    const auto notified = events_.waitFor(
-        from, [&](const AccessibleEvent& e) { return isNotification(e, text); }, std::chrono::milliseconds(0));
-    if (focus && (!notified || *notified > *focus)) {
+    const auto notified =
+        focus ? cameAfterAll(from, [&](const AccessibleEvent& e) { return isNotification(e, text); }) : std::nullopt;
+    if (focus && !notified) {
         return {};
     }
     return QStringLiteral("\"%1\" was not told once by the focus coming to %2: %3; the events:\n%4")
         .arg(text, owner,
-             focus ? QStringLiteral("a notification said it before") : QStringLiteral("no such focus event"),
+             !focus ? QStringLiteral("no such focus event")
+             : *notified < *focus ? QStringLiteral("a notification said it before")
+                                  : QStringLiteral("a notification said it again after"),
              events_.describe(from));
 }
 
@@ -170,12 +172,22 @@ QString ScreenReader::notified(qsizetype from, const QStringList& texts) {
         }
         shown << events_.events()[*at].name;
         next = *at + 1;
+        if (shown.size() == texts.size()) {
+            if (const auto more = cameAfterAll(next, [](const AccessibleEvent& e) { return isNotification(e, {}); })) {
+                shown << events_.events()[*more].name;
+            }
+        }
     }
     if (shown == texts) {
         return {};
     }
     return QStringLiteral("notified \"%1\", not \"%2\"; the events:\n%3")
         .arg(shown.join(QStringLiteral("\", \"")), texts.join(QStringLiteral("\", \"")), events_.describe(from));
+}
+
+std::optional<qsizetype> ScreenReader::cameAfterAll(qsizetype from, const AccessibleEvents::Match& match) {
+    (void)tree();
+    return events_.waitFor(from, match, std::chrono::duration_cast<std::chrono::milliseconds>(settleTime));
 }
 
 QString ScreenReader::focusedInTree(const QString& name, QList<AccessibleNode>* read) {

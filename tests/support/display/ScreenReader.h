@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <optional>
 
 class ScreenReader {
 public:
@@ -38,9 +39,11 @@ public:
     // screen reader received names it, and so does the tree.
     [[nodiscard]] QString focusWentTo(qsizetype from, const QString& name);
     // After event `from` the focus came to `owner` with `owner` described as `text`, which a
-    // screen reader then says, and no notification said `text` before that: it is said once.
+    // screen reader then says, and no notification said `text`, before the focus or after it,
+    // until the program had answered for all it did: it is said once.
     [[nodiscard]] QString toldByFocus(qsizetype from, const QString& owner, const QString& text);
-    // The notifications shown after event `from` are `texts`, in order.
+    // The notifications shown after event `from` are `texts`, in order, and no more came until
+    // the program had answered for all it did.
     [[nodiscard]] QString notified(qsizetype from, const QStringList& texts);
     // `name` is the one focused object of the tree (besides the panels that hold it); `read`,
     // when given, gets the tree.
@@ -50,8 +53,16 @@ public:
     // limit of 5 s, so a bound this wide, for a loaded machine, still tells the two apart.
     static constexpr double bound = 3.0;
     static constexpr auto eventTimeout = std::chrono::seconds(5);
+    // How long events the program sent before answering a read of its tree may take to reach the
+    // listener, which prints them as a separate client of the bus.
+    static constexpr auto settleTime = std::chrono::milliseconds(500);
 
 private:
+    // The first event from `from` on that `match` accepts, once the program has answered a read
+    // of its tree (so that it has sent what it was sending) and the listener has had settleTime
+    // to hear it; nullopt when none came.
+    [[nodiscard]] std::optional<qsizetype> cameAfterAll(qsizetype from, const AccessibleEvents::Match& match);
+
     SessionBus bus_;
     AccessibleEvents events_{bus_};
     qint64 pid_ = 0;
