@@ -6,6 +6,8 @@
 #   ./kelvane.sh windows   cross-build the game for Windows with its tests, run them and the game under
 #                          Wine, and make its zip and installer
 #   ./kelvane.sh deps   only install what is missing for run, test and sanitize
+# Builds run as many jobs as Ninja runs by default (the machine's cores); CMAKE_BUILD_PARALLEL_LEVEL=N
+# in the environment runs N, here and in tools/qt-for-windows.sh.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 # Qt's tools and the game read and write UTF-8; where the locale is not (a bare root, a cron job),
@@ -70,8 +72,7 @@ run)
     ;;
 test)
     ensure_packages "${test_packages[@]}"
-    # The Windows build's tests are the windows command's.
-    cmake --preset ci -DKELVANE_WINDOWS_BUILD=
+    cmake --preset ci
     cmake --build --preset ci
     ctest --preset ci
     ;;
@@ -89,10 +90,10 @@ windows)
     cmake --build --preset windows
     ctest --preset windows
     # The game itself under Wine: the Linux build's end-to-end scenarios and the package test,
-    # run against the Windows build.
-    cmake --preset ci -DKELVANE_WINDOWS_BUILD="$PWD/build/windows"
-    cmake --build --preset ci --target e2e_game e2e_game_over
-    ctest --preset ci -L windows
+    # run against the Windows build from a build of their own (build/windows-e2e).
+    cmake --preset windows-e2e
+    cmake --build --preset windows-e2e
+    ctest --preset windows-e2e
     ;;
 deps)
     ensure_packages "${test_packages[@]}"
