@@ -35,11 +35,11 @@ test_packages=("${play_packages[@]}" qt6-base-private-dev libbenchmark-dev xvfb 
 test_packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev wayland-protocols pkgconf
     dbus at-spi2-core python3-pyatspi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
 
-# Windows: the MinGW-w64 cross compiler (posix threads), what unpacks Debian's Qt source
-# (tools/qt-for-windows.sh; dpkg-source comes with the test packages' dpkg-dev), Wine to run the
-# tests and the game, NSIS for the installer, icoutils to read the program's icon, unzip for the
-# package test; and all the tests need besides.
-windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix xz-utils wine wine64 nsis icoutils unzip)
+# Windows: the MinGW-w64 cross compiler (posix threads), what checks and unpacks Debian's Qt source
+# (tools/qt-for-windows.sh: the archive's keyring and xz; dpkg-source comes with the test
+# packages' dpkg-dev), Wine to run the tests and the game, NSIS for the installer, icoutils to
+# read the program's icon, unzip for the package test; and all the tests need besides.
+windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix debian-archive-keyring xz-utils wine wine64 nsis icoutils unzip)
 
 missing_packages() {
     local p
@@ -86,7 +86,14 @@ windows)
     ensure_packages "${windows_packages[@]}"
     KELVANE_QT_WINDOWS=$(tools/qt-for-windows.sh)
     export KELVANE_QT_WINDOWS
-    cmake --preset windows
+    # A build made with another Qt (one built before a change to what makes it) is configured
+    # afresh, as its cache would keep the other.
+    fresh=()
+    if [[ -f build/windows/CMakeCache.txt ]] &&
+        ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$KELVANE_QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" build/windows/CMakeCache.txt; then
+        fresh=(--fresh)
+    fi
+    cmake --preset windows "${fresh[@]}"
     cmake --build --preset windows
     ctest --preset windows
     # The game itself under Wine: the Linux build's end-to-end scenarios and the package test,

@@ -30,6 +30,15 @@ endforeach()
 
 # Qt's folders, from where its Core package was found: <prefix>/lib/cmake/Qt6Core.
 get_filename_component(KELVANE_QT_PREFIX "${Qt6Core_DIR}/../../.." ABSOLUTE)
+# A build first configured with another Qt keeps finding that one, whatever toolchain file it
+# is given later: <prefix>/lib/cmake/Qt6/qt.toolchain.cmake.
+if(CMAKE_TOOLCHAIN_FILE MATCHES "/lib/cmake/Qt6/qt.toolchain.cmake$")
+    get_filename_component(toolchain_qt "${CMAKE_TOOLCHAIN_FILE}/../../../.." ABSOLUTE)
+    if(NOT toolchain_qt STREQUAL KELVANE_QT_PREFIX)
+        message(FATAL_ERROR "This build found the Qt in ${KELVANE_QT_PREFIX}, but is given the one in "
+                "${toolchain_qt}: configure it afresh (cmake --fresh).")
+    endif()
+endif()
 
 # What an installed game needs beside it, and nothing from the build tree: Qt's libraries, its
 # Windows platform plugin and style, Qt's own texts in Chinese, and qt.conf, which tells Qt to
