@@ -6,6 +6,8 @@
 #   ./kelvane.sh windows   cross-build the game for Windows with its tests, run them and the game under
 #                          Wine, and make its zip and installer
 #   ./kelvane.sh deps   only install what is missing for run, test and sanitize
+# Builds run as many jobs as Ninja runs by default (the machine's cores); CMAKE_BUILD_PARALLEL_LEVEL=N
+# in the environment runs N, here and in tools/qt-for-windows.sh.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 # Qt's tools and the game read and write UTF-8; where the locale is not (a bare root, a cron job),
@@ -33,11 +35,11 @@ test_packages=("${play_packages[@]}" qt6-base-private-dev libbenchmark-dev xvfb 
 test_packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev wayland-protocols pkgconf
     dbus at-spi2-core python3-pyatspi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
 
-# Windows: the MinGW-w64 cross compiler (posix threads), what unpacks Debian's Qt source
-# (tools/qt-for-windows.sh; dpkg-source comes with the test packages' dpkg-dev), Wine to run the
-# tests and the game, NSIS for the installer, icoutils to read the program's icon, unzip for the
-# package test; and all the tests need besides.
-windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix xz-utils wine wine64 nsis icoutils unzip)
+# Windows: the MinGW-w64 cross compiler (posix threads), what checks and unpacks Debian's Qt source
+# (tools/qt-for-windows.sh: the archive's keyring and xz; dpkg-source comes with the test
+# packages' dpkg-dev), Wine to run the tests and the game, NSIS for the installer, icoutils to
+# read the program's icon, unzip for the package test; and all the tests need besides.
+windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix debian-archive-keyring xz-utils wine wine64 nsis icoutils unzip)
 
 missing_packages() {
     local p
@@ -70,8 +72,7 @@ run)
     ;;
 test)
     ensure_packages "${test_packages[@]}"
-    # The Windows build's tests are the windows command's.
-    cmake --preset ci -DKELVANE_WINDOWS_BUILD=
+    cmake --preset ci
     cmake --build --preset ci
     ctest --preset ci
     ;;
@@ -85,14 +86,21 @@ windows)
     ensure_packages "${windows_packages[@]}"
     KELVANE_QT_WINDOWS=$(tools/qt-for-windows.sh)
     export KELVANE_QT_WINDOWS
-    cmake --preset windows
+    # A build made with another Qt (one built before a change to what makes it) is configured
+    # afresh, as its cache would keep the other.
+    fresh=()
+    if [[ -f build/windows/CMakeCache.txt ]] &&
+        ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$KELVANE_QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" build/windows/CMakeCache.txt; then
+        fresh=(--fresh)
+    fi
+    cmake --preset windows "${fresh[@]}"
     cmake --build --preset windows
     ctest --preset windows
     # The game itself under Wine: the Linux build's end-to-end scenarios and the package test,
-    # run against the Windows build.
-    cmake --preset ci -DKELVANE_WINDOWS_BUILD="$PWD/build/windows"
-    cmake --build --preset ci --target e2e_game e2e_game_over
-    ctest --preset ci -L windows
+    # run against the Windows build from a build of their own (build/windows-e2e).
+    cmake --preset windows-e2e
+    cmake --build --preset windows-e2e
+    ctest --preset windows-e2e
     ;;
 deps)
     ensure_packages "${test_packages[@]}"

@@ -1,7 +1,20 @@
 # Windows Kelvane: what the program needs beside kelvane.exe when it is installed (the Qt and
 # MinGW runtime libraries, the platform plugin, the style, Qt's Chinese texts), the zip and the
-# installer CPack makes of that, and, when it is cross-built here, how its tests run: through
-# Wine, from ctest.
+# installer CPack makes of that. How its tests run under Wine is tests/windows/wine.cmake's.
+
+# Windows Kelvane is cross-built on Debian with Debian's MinGW-w64 GCC (./kelvane.sh windows),
+# whose runtime libraries it ships; a build on Windows itself or with another compiler is not
+# supported yet, and is told so here rather than failing later on what it lacks.
+if(CMAKE_HOST_WIN32 OR NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+    message(FATAL_ERROR "Kelvane for Windows is built on Debian, cross-compiled with MinGW-w64 "
+            "(./kelvane.sh windows); building it on ${CMAKE_HOST_SYSTEM_NAME} (on Windows in Visual "
+            "Studio or MSYS2, for one) is not supported yet.")
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT MINGW)
+    message(FATAL_ERROR "Kelvane for Windows is built with Debian's MinGW-w64 GCC "
+            "(g++-mingw-w64-x86-64-posix, through the windows preset); the compiler "
+            "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} is not supported yet.")
+endif()
 
 # The MinGW runtime libraries every program of the build loads, from the compiler's own tree.
 set(KELVANE_MINGW_RUNTIME)
@@ -17,68 +30,14 @@ endforeach()
 
 # Qt's folders, from where its Core package was found: <prefix>/lib/cmake/Qt6Core.
 get_filename_component(KELVANE_QT_PREFIX "${Qt6Core_DIR}/../../.." ABSOLUTE)
-
-if(CMAKE_CROSSCOMPILING)
-    # Test programs run through a wrapper that starts Wine with a prefix of the build's own and
-    # with the folders of Qt's and MinGW's libraries on its path.
-    find_program(KELVANE_WINE NAMES wine wine64 REQUIRED)
-    set(KELVANE_WINE_PATH "${KELVANE_QT_PREFIX}/bin")
-    foreach(library IN LISTS KELVANE_MINGW_RUNTIME)
-        get_filename_component(folder "${library}" DIRECTORY)
-        list(APPEND KELVANE_WINE_PATH "${folder}")
-    endforeach()
-    list(REMOVE_DUPLICATES KELVANE_WINE_PATH)
-    list(JOIN KELVANE_WINE_PATH ";" KELVANE_WINE_PATH)
-    # Qt's offscreen platform on Windows reads its fonts from one folder of font files: there it
-    # finds the fonts the game is shown in on Debian (Liberation Sans for Arial, DejaVu Sans for
-    # Verdana, WenQuanYi Micro Hei for the Chinese texts).
-    # Qt 6.8 there reads only files named .ttf or .otf, so the Chinese font's collection is
-    # given a name it reads; FreeType opens it by what it holds.
-    set(KELVANE_WINE_FONTS "${CMAKE_BINARY_DIR}/wine-fonts")
-    foreach(font liberation/LiberationSans-Regular.ttf liberation/LiberationSans-Bold.ttf
-                 dejavu/DejaVuSans.ttf wqy/wqy-microhei.ttc)
-        if(NOT EXISTS /usr/share/fonts/truetype/${font})
-            message(FATAL_ERROR "No /usr/share/fonts/truetype/${font} for the tests under Wine")
-        endif()
-        get_filename_component(name ${font} NAME_WE)
-        configure_file(/usr/share/fonts/truetype/${font} "${KELVANE_WINE_FONTS}/${name}.ttf" COPYONLY)
-    endforeach()
-    set(environment "HKCU\\Environment")
-    # kelvane_wine_script(<file> <prefix> <shown> <purpose> <program> <settings...>): a wrapper that
-    # runs <program> with its arguments (or, without one, the program its arguments name) in
-    # <prefix>; <shown> ON for programs that show windows on the display they are given.
-    function(kelvane_wine_script file prefix shown purpose program)
-        set(KELVANE_WINE_PREFIX "${CMAKE_BINARY_DIR}/${prefix}")
-        set(KELVANE_WINE_SHOWN ${shown})
-        set(KELVANE_WINE_PURPOSE "${purpose}")
-        set(KELVANE_WINE_PROGRAM "${program}")
-        list(JOIN ARGN "\n" KELVANE_WINE_SETTINGS)
-        configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/${file} @ONLY
-                       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                        WORLD_READ WORLD_EXECUTE)
-    endfunction()
-    # The test programs: on Qt's offscreen platform, as the tests run on Linux, with the build's
-    # folder of fonts, writing their output on standard output rather than on the Windows debug
-    # channel, which nobody reads here.
-    set(test_settings "${environment}|QT_QPA_PLATFORM|offscreen" "${environment}|QT_QPA_FONTDIR|Z:${KELVANE_WINE_FONTS}"
-                      "${environment}|QT_FORCE_STDERR_LOGGING|1")
-    kelvane_wine_script(wine-run wine OFF "Runs a Windows test program of this build, named with its arguments, through Wine."
-        "" ${test_settings})
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
-    # The same for a test that shows windows (message boxes) on an X server of its own.
-    kelvane_wine_script(wine-run-shown wine-shown ON
-        "Runs a Windows test program of this build that shows windows, named with its arguments, through Wine."
-        "" ${test_settings})
-    # The game itself as Windows shows it, on its own platform, for the end-to-end tests. Since
-    # Qt 6.8 its fonts are found through DirectWrite by default, which does not see Wine's
-    # replacements for Arial and Verdana; Windows has both, Wine has neither. Its GDI font
-    # engine, the default before, sees them.
-    set(game_settings)
-    if(Qt6Core_VERSION VERSION_GREATER_EQUAL 6.8)
-        set(game_settings "${environment}|QT_QPA_PLATFORM|windows:fontengine=gdi")
+# A build first configured with another Qt keeps finding that one, whatever toolchain file it
+# is given later: <prefix>/lib/cmake/Qt6/qt.toolchain.cmake.
+if(CMAKE_TOOLCHAIN_FILE MATCHES "/lib/cmake/Qt6/qt.toolchain.cmake$")
+    get_filename_component(toolchain_qt "${CMAKE_TOOLCHAIN_FILE}/../../../.." ABSOLUTE)
+    if(NOT toolchain_qt STREQUAL KELVANE_QT_PREFIX)
+        message(FATAL_ERROR "This build found the Qt in ${KELVANE_QT_PREFIX}, but is given the one in "
+                "${toolchain_qt}: configure it afresh (cmake --fresh).")
     endif()
-    kelvane_wine_script(kelvane-wine wine-game ON "Runs this build's kelvane.exe, with its arguments, through Wine."
-        "\"${CMAKE_BINARY_DIR}/kelvane.exe\"" ${game_settings})
 endif()
 
 # What an installed game needs beside it, and nothing from the build tree: Qt's libraries, its

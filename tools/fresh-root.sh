@@ -7,8 +7,8 @@
 #   tools/fresh-root.sh bookworm ./kelvane.sh run
 #
 # The minimal base root of each release (debootstrap --variant=minbase, plus git) is made once
-# from the mirror this machine's apt uses and kept in $KELVANE_ROOT_CACHE (default
-# /var/cache/kelvane/roots). Each run copies it, clones the checkout into /work/kelvane inside the
+# from the mirror this machine's apt uses (tools/debian-apt.sh), checked against Debian's
+# archive keyring, and kept in $KELVANE_ROOT_CACHE (default /var/cache/kelvane/roots). Each run copies it, clones the checkout into /work/kelvane inside the
 # copy and runs the command there under chroot, with /dev bound whole (compositors need /dev/shm)
 # and /proc and /sys mounted. Whatever happens, the mounts are undone, the processes left in the
 # copy are ended and the copy is removed, so the clone and everything the command installs are
@@ -28,49 +28,54 @@ if [[ $(id -u) -ne 0 ]]; then
     exit 1
 fi
 
-checkout=$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-parse --show-toplevel)
+tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$tools/debian-apt.sh"
+checkout=$(git -C "$tools" rev-parse --show-toplevel)
 cache=${KELVANE_ROOT_CACHE:-/var/cache/kelvane/roots}
 base=$cache/$release
-
-# The mirrors apt already uses here: the main archive and the security archive.
-mirror_of() { # label
-    apt-cache policy | awk -v label="$1" '
-        $1 ~ /^[0-9]+$/ && $2 ~ /^https?:/ { uri = $2 }
-        /^ *release / && index($0, "l=" label ",") { print uri; exit }'
-}
 
 ensure_tools() {
     local missing=()
     command -v debootstrap >/dev/null || missing+=(debootstrap)
-    [[ -e /usr/share/keyrings/debian-archive-keyring.gpg ]] || missing+=(debian-archive-keyring)
+    [[ -e $debian_archive_keyring ]] || missing+=(debian-archive-keyring)
     ((${#missing[@]})) || return 0
     apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
 }
 
 make_base() {
     local mirror security partial=$base.partial
-    mirror=$(mirror_of Debian)
-    security=$(mirror_of Debian-Security)
-    mirror=${mirror:-http://deb.debian.org/debian}
-    security=${security:-http://deb.debian.org/debian-security}
+    # The archives apt uses here, as addresses debootstrap and the root's own apt can reach.
+    mirror=$(debian_archive_uri Debian "$release")
+    mirror=$(debian_http_uri "$mirror")
+    security=$(debian_archive_uri Debian-Security "$release-security")
+    security=$(debian_http_uri "$security")
+    if [[ ! -e $debian_archive_keyring ]]; then
+        echo "$0: no $debian_archive_keyring to check the $release root with" >&2
+        exit 1
+    fi
     echo "Making the minimal $release root in $base from $mirror"
-    rm -rf "$partial"
+    if [[ -e $partial ]]; then
+        remove_root "$partial"
+    fi
     mkdir -p "$cache"
-    debootstrap --variant=minbase --include=git "$release" "$partial" "$mirror"
+    # The keyring named, and its check forced: debootstrap would otherwise only warn, and
+    # install what it cannot check, when a keyring is missing.
+    debootstrap --variant=minbase --include=git --keyring="$debian_archive_keyring" --force-check-gpg \
+        "$release" "$partial" "$mirror"
     rm -f "$partial/etc/apt/sources.list"
     cat >"$partial/etc/apt/sources.list.d/debian.sources" <<EOF
 Types: deb
 URIs: $mirror
 Suites: $release $release-updates
 Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+Signed-By: $debian_archive_keyring
 
 Types: deb
 URIs: $security
 Suites: $release-security
 Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+Signed-By: $debian_archive_keyring
 EOF
     # No service that a package installs is started inside the root: it would outlive the run.
     printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
@@ -87,27 +92,51 @@ mounted_under() { # prints the mount points at or below $1, deepest first
     awk -v top="$1" '$5 == top || index($5, top "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
 }
 
-end_processes_in() { # kills every process whose root directory is $1
+processes_in() { # prints the processes whose root directory is $1
     local pid link
     for pid in /proc/[0-9]*; do
         link=$(readlink "$pid/root" 2>/dev/null) || continue
-        [[ $link == "$1" ]] && kill -KILL "${pid#/proc/}" 2>/dev/null || true
+        if [[ $link == "$1" ]]; then
+            echo "${pid#/proc/}"
+        fi
     done
 }
 
-clean_up() {
-    local status=$? point
-    [[ -n $root && -d $root ]] || exit "$status"
-    end_processes_in "$root"
-    sleep 1
-    for point in $(mounted_under "$root"); do
+end_processes_in() { # kills every process whose root directory is $1 and waits until all are gone
+    local pids tries=0
+    while mapfile -t pids < <(processes_in "$1") && ((${#pids[@]})); do
+        if ((tries++ == 100)); then # 10 s
+            echo "$0: processes ${pids[*]} in $1 did not end" >&2
+            return 1
+        fi
+        kill -KILL "${pids[@]}" 2>/dev/null || true
+        sleep 0.1
+    done
+}
+
+# Removes the root $1: its processes ended, its mounts undone, and only then its files, which
+# a mount left in place would reach beyond it. Fails, and leaves it, where either is left.
+remove_root() {
+    local ended=yes point
+    end_processes_in "$1" || ended=no
+    for point in $(mounted_under "$1"); do
         umount "$point" 2>/dev/null || umount --lazy "$point" || true
     done
-    if [[ -n $(mounted_under "$root") ]]; then
-        echo "$0: $root still has mounts; left in place rather than removed" >&2
-        exit 1
+    if [[ -n $(mounted_under "$1") ]]; then
+        echo "$0: $1 still has mounts; left in place rather than removed" >&2
+        return 1
     fi
-    rm -rf --one-file-system "$root"
+    if [[ $ended == no ]]; then
+        echo "$0: $1 left in place, as its processes are" >&2
+        return 1
+    fi
+    rm -rf --one-file-system "$1"
+}
+
+clean_up() {
+    local status=$?
+    [[ -n $root && -d $root ]] || exit "$status"
+    remove_root "$root" || exit 1
     exit "$status"
 }
 

@@ -9,20 +9,28 @@
 #                                    would be and fail, building nothing
 #
 # Only the folder goes to standard output; the build's own output goes to standard error.
+# The build runs as many jobs as Ninja runs by default (the machine's cores);
+# CMAKE_BUILD_PARALLEL_LEVEL=N in the environment runs N.
 #
 # The cache is $KELVANE_QT_WINDOWS_CACHE, by default /var/cache/kelvane when run as root and
-# ~/.cache/kelvane otherwise; Qt goes in qt-<Debian version>-mingw-w64 there. The folder counts
-# as built once its last step has written the file "built" into it; a build that stopped
-# half-way is started again.
+# ~/.cache/kelvane otherwise; Qt goes in qt-<Debian version>-mingw-w64-<key> there, where the
+# key is a short hash of all that makes it: this script and the apt code it sources, the
+# configure options, the toolchain file, and the versions of the compilers and of CMake. A
+# change to any of them builds a new Qt beside the old. The folder counts as built once its
+# last step has written the file "built" into it; a build that stopped half-way is started
+# again.
 #
-# The source comes from the Debian mirror apt already uses, through a private apt state of its
-# own (the system's sources stay as they are), and apt checks it against the release's signed
-# index before it is unpacked. Needs the host's Qt development packages and the cross tools
-# (./kelvane.sh windows installs them).
+# The source is Debian's, fetched and checked through apt (tools/debian-apt.sh), and kept in the
+# result's source/ folder as it was built: the .dsc and its tarballs, this script and what it
+# sources, the toolchain file, and BUILD.txt with the configure line and the tools' versions.
+# Needs the host's Qt development packages and the cross tools (./kelvane.sh windows installs
+# them).
 set -euo pipefail
 exec 3>&1 1>&2
 
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$tools/debian-apt.sh"
+toolchain=$(cd "$tools/../cmake" && pwd)/mingw-w64-x86_64.cmake
 if [[ $(id -u) -eq 0 ]]; then
     cache=${KELVANE_QT_WINDOWS_CACHE:-/var/cache/kelvane}
 else
@@ -30,12 +38,57 @@ else
 fi
 
 # The Windows Qt must be the very version of the host's, whose moc, rcc and uic build for it.
-# The version of the source package it was built from, which apt-get source asks for.
+# The version of the source package it was built from, which apt is asked for.
 if ! version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null); then
     echo "$cache (first the host's qt6-base-dev, which ./kelvane.sh windows installs)" >&3
     exit 1
 fi
-prefix=$cache/qt-${version//[^A-Za-z0-9.+-]/_}-mingw-w64
+
+# Left out: what the game never uses (network, SQL, D-Bus, printing, concurrency, XML, JPEG
+# and GIF images, zstd), and tablet events, whose header Debian's source does not carry.
+# OpenGL stays at Qt's default, dynamic, and Direct2D on: the Windows plugin of this Qt does not
+# build without the one, and its DirectWrite font engine comes with the other. Every
+# third-party library is Qt's bundled copy.
+configure_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release
+    -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+    -DBUILD_SHARED_LIBS=ON
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF
+    -DFEATURE_gif=OFF -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF)
+
+# The tools that make this Qt, one a line: the compilers the toolchain file names and CMake,
+# each with its own account of its version and the Debian package it comes from.
+tool_versions() {
+    local probe tool path package
+    probe=$(mktemp "${TMPDIR:-/tmp}/qt-for-windows.XXXXXX.cmake")
+    printf 'include("%s")\nforeach(language C CXX RC)\n  message("${CMAKE_${language}_COMPILER}")\nendforeach()\n' \
+        "$toolchain" >"$probe"
+    for tool in $(cmake -P "$probe" 2>&1) cmake; do
+        path=$(command -v "$tool") || {
+            echo "$0: no $tool, which the toolchain file names" >&2
+            exit 1
+        }
+        path=$(readlink -f "$path")
+        if package=$(dpkg-query -S "$path" 2>/dev/null); then
+            package=${package%%:*}
+            package="$package $(dpkg-query -W -f='${Version}' "$package")"
+        else
+            package="$path, from no Debian package"
+        fi
+        echo "$tool: $("$tool" --version | head -n 1); $package"
+    done
+    rm -f "$probe"
+}
+versions=$(tool_versions)
+key=$({
+    cat "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$toolchain"
+    printf '%s\n' "${configure_options[@]}" "$versions"
+} | sha256sum | cut -c1-12)
+prefix=$cache/qt-${version//[^A-Za-z0-9.+-]/_}-mingw-w64-$key
 # Ends the script with the folder when that Qt is built.
 print_if_built() {
     if [[ -f $prefix/built ]]; then
@@ -49,78 +102,28 @@ if [[ ${1:-} == --cached ]]; then
     exit 1
 fi
 
-work=$cache/qt-windows-build
+work=$prefix.build
 mkdir -p "$cache"
-exec 9>"$cache/.qt-windows.lock"
+exec 9>"$prefix.lock"
 flock 9
 print_if_built # another run may have built it while this one waited
 rm -rf "$work" "$prefix"
-mkdir -p "$work"
+mkdir -p "$work" "$prefix"
 
-# ---- Debian's source of this Qt, through a private apt state ----
+# ---- Debian's source of this Qt, kept with the result ----
 
-# The suites of the archive apt uses here, as deb-src entries.
-debian_sources() {
-    local codename mirror security
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    mirror_of() { # label
-        apt-cache policy | awk -v label="$1" '
-            $1 ~ /^[0-9]+$/ && $2 ~ /^https?:/ { uri = $2 }
-            /^ *release / && index($0, "l=" label ",") { print uri; exit }'
-    }
-    mirror=$(mirror_of Debian)
-    security=$(mirror_of Debian-Security)
-    cat <<EOF
-Types: deb-src
-URIs: ${mirror:-http://deb.debian.org/debian}
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: ${security:-http://deb.debian.org/debian-security}
-Suites: $codename-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-}
-
-echo "Fetching Debian's source of Qt $version"
-mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-debian_sources >"$work/apt/sources.list.d/debian-src.sources"
-apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/apt/sources.list.d"
-    -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache" -o APT::Sandbox::User=root
-    -o Debug::NoLocking=1 -qq)
-apt-get "${apt_private[@]}" update
-(cd "$work" && apt-get "${apt_private[@]}" source --download-only "qt6-base=$version")
-dpkg-source --no-check -x "$work"/qt6-base_*.dsc "$work/qtbase" >/dev/null
+fetch_debian_source qt6-base "$version" "$prefix/source"
+cp "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$toolchain" "$prefix/source/"
 
 # ---- Qt for Windows ----
 
-# The toolchain is kept beside the result: Qt's own toolchain file, which the game's build
-# uses, loads it from there.
-mkdir -p "$prefix/lib/cmake"
-cp "$tools/../cmake/mingw-w64-x86_64.cmake" "$prefix/lib/cmake/mingw-w64-x86_64.cmake"
-
-# Left out: what the game never uses (network, SQL, D-Bus, printing, concurrency, XML, JPEG
-# and GIF images, zstd), and tablet events, whose header Debian's source does not carry.
-# OpenGL stays at Qt's default, dynamic, and Direct2D on: the Windows plugin of this Qt does not
-# build without the one, and its DirectWrite font engine comes with the other. Every
-# third-party library is Qt's bundled copy.
-cmake -S "$work/qtbase" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
-    -DBUILD_SHARED_LIBS=ON \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF \
-    -DFEATURE_gif=OFF -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF \
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
-cmake --build "$work/build" --parallel "${KELVANE_JOBS:-2}"
+# The toolchain file is the checkout's. Qt's own toolchain file, which the game's build uses,
+# would chain-load it from the path it was built with; the game's presets name the checkout's
+# instead (QT_CHAINLOAD_TOOLCHAIN_FILE), whose content the key says is the same.
+configure=(cmake -S "$prefix/source/qt6-base" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}")
+"${configure[@]}"
+cmake --build "$work/build"
 cmake --install "$work/build"
 # Qt's own texts in Chinese: Debian's translations of this Qt (qt6-translations-l10n), the
 # same files on every system.
@@ -129,8 +132,25 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$prefix/translations/"
 # What whoever passes this Qt on must pass on with it: its licences, and Debian's account of the
 # licence of every file of the source.
 mkdir -p "$prefix/licenses"
-cp "$work"/qtbase/LICENSES/*.txt "$prefix/licenses/"
-cp "$work/qtbase/debian/copyright" "$prefix/licenses/debian-copyright"
+cp "$prefix"/source/qt6-base/LICENSES/*.txt "$prefix/licenses/"
+cp "$prefix/source/qt6-base/debian/copyright" "$prefix/licenses/debian-copyright"
+# How it was built, beside the source it was built from, which the .dsc and tarballs hold.
+rm -rf "$prefix/source/qt6-base"
+{
+    echo "Qt $version for 64-bit Windows, built $(date -u +%F) on Debian $(cat /etc/debian_version)"
+    echo "from Debian's source package qt6-base $version (the .dsc and tarballs here)"
+    echo "by qt-for-windows.sh (here, with debian-apt.sh, which it sources, and the toolchain file"
+    echo "mingw-w64-x86_64.cmake), cache key $key."
+    echo
+    echo "Configure line (the source unpacked with dpkg-source -x into qt6-base):"
+    printf ' %q' "${configure[@]}"
+    echo
+    echo
+    echo "Tools:"
+    echo "$versions"
+    echo "host C++ compiler: $(c++ --version | head -n 1)"
+    echo "ninja: $(ninja --version)"
+} >"$prefix/source/BUILD.txt"
 echo "Qt $version for Windows, built $(date -u +%F)" >"$prefix/built"
 rm -rf "$work"
 echo "$prefix" >&3
