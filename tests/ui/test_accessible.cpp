@@ -16,6 +16,7 @@
 #include <QProxyStyle>
 #include <QSignalSpy>
 #include <QtTest>
+#include <string_view>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -195,16 +196,28 @@ std::vector<std::vector<std::int32_t>> freshCells() {
     return cells;
 }
 
+// The rules' shape table, kinds 1 to 7, each a 3 x 3 mask written row by row ('X': a cell).
+constexpr std::array<std::string_view, 7> shapeTable{"·X··X··X·", "XX··X··X·", "·XX·X··X·", "·X·XXX···",
+                                                     "X··XX··X·", "··X·XX·X·", "XX·XX····"};
+
+std::array<std::int32_t, 9> shapeOf(int kind) {
+    std::array<std::int32_t, 9> mask{};
+    const QString rows = QString::fromUtf8(shapeTable[static_cast<std::size_t>(kind - 1)]);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        mask[static_cast<std::size_t>(i)] = rows[i] == QLatin1Char('X') ? 1 : 0;
+    return mask;
+}
+
 // What the menu item's command leaves of `before`, as the menu table states it. A new piece
-// (after Start and Restart) is at its spawn place, column 7 of row 2, falling; its shape and
-// tile are the seed's, taken from `after` once they are in range.
+// (after Start and Restart) is at its spawn place, column 7 of row 2, falling, with the shape
+// of its kind; its kind and tile are the seed's, taken from `after` once they are in range.
 Seen expectedAfter(const QString& item, const Seen& before, const Seen& after) {
     Seen e = before;
     const auto newPiece = [&] {
         e.cells = freshCells();
         const bool inRange = after.piece[0] >= 1 && after.piece[0] <= 7 && after.piece[3] >= 4 && after.piece[3] <= 14;
         e.piece = {inRange ? after.piece[0] : 0, 7, 2, inRange ? after.piece[3] : 0, 1};
-        e.shape = after.shape;
+        e.shape = inRange ? shapeOf(after.piece[0]) : std::array<std::int32_t, 9>{};
         e.running = true;
     };
     if (item == "N2") { // Start: a new game at the start speed, without the grid, at score 0
@@ -305,46 +318,60 @@ void TestAccessible::boardAnnouncesWhileFocused() {
 
 void TestAccessible::changesAreSaidOnce_data() {
     QTest::addColumn<QString>("how"); // "menu": chosen from the menu by keys; "action": its accessible action
-    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("items"); // given in turn
+    QTest::addColumn<bool>("gridOn");       // the grid shows before the first
     QTest::addColumn<QStringList>("said");
     const QString runs = QString(Heard::focusMark) + QStringLiteral("得分:0，进行中");
     const QString paused = QString(Heard::focusMark) + QStringLiteral("得分:0，已暂停");
     // From a menu the board gets the focus back, which reads the new state out; what else the
     // command changed is announced after that. An action is told by announcements alone.
-    QTest::newRow("pause, menu") << "menu" << "N21" << QStringList{paused};
-    QTest::newRow("pause, action") << "action" << "N21" << QStringList{"得分:0，已暂停"};
-    QTest::newRow("start, menu") << "menu" << "N2" << QStringList{runs};
-    QTest::newRow("start, action") << "action" << "N2" << QStringList{};
-    QTest::newRow("restart, menu") << "menu" << "N13" << QStringList{runs};
-    QTest::newRow("slower, menu") << "menu" << "N10" << QStringList{runs, "速度:600ms"};
-    QTest::newRow("slower, action") << "action" << "N10" << QStringList{"速度:600ms"};
-    QTest::newRow("faster, menu") << "menu" << "N11" << QStringList{runs, "速度:400ms"};
-    QTest::newRow("faster, action") << "action" << "N11" << QStringList{"速度:400ms"};
-    QTest::newRow("normal speed, action") << "action" << "N12" << QStringList{"速度:500ms"};
-    QTest::newRow("grid, menu") << "menu" << "N14" << QStringList{runs, "网格:显示"};
-    QTest::newRow("grid, action") << "action" << "N14" << QStringList{"网格:显示"};
+    QTest::newRow("pause, menu") << "menu" << QStringList{"N21"} << false << QStringList{paused};
+    QTest::newRow("pause, action") << "action" << QStringList{"N21"} << false << QStringList{"得分:0，已暂停"};
+    QTest::newRow("start, menu") << "menu" << QStringList{"N2"} << false << QStringList{runs};
+    QTest::newRow("start, action") << "action" << QStringList{"N2"} << false << QStringList{};
+    QTest::newRow("restart, menu") << "menu" << QStringList{"N13"} << false << QStringList{runs};
+    QTest::newRow("slower, menu") << "menu" << QStringList{"N10"} << false << QStringList{runs, "速度:600ms"};
+    QTest::newRow("slower, action") << "action" << QStringList{"N10"} << false << QStringList{"速度:600ms"};
+    QTest::newRow("faster, menu") << "menu" << QStringList{"N11"} << false << QStringList{runs, "速度:400ms"};
+    QTest::newRow("faster, action") << "action" << QStringList{"N11"} << false << QStringList{"速度:400ms"};
+    QTest::newRow("normal speed, action") << "action" << QStringList{"N12"} << false << QStringList{"速度:500ms"};
+    QTest::newRow("grid, menu") << "menu" << QStringList{"N14"} << false << QStringList{runs, "网格:显示"};
+    QTest::newRow("grid, action") << "action" << QStringList{"N14"} << false << QStringList{"网格:显示"};
+    QTest::newRow("grid off, menu") << "menu" << QStringList{"N14"} << true << QStringList{runs, "网格:关闭"};
+    QTest::newRow("grid off, action") << "action" << QStringList{"N14"} << true << QStringList{"网格:关闭"};
+    // Once over the whole exchange: nothing of the first menu's is said again after the second.
+    QTest::newRow("slower, then grid, menu")
+        << "menu" << QStringList{"N10", "N14"} << false << QStringList{runs, "速度:600ms", runs, "网格:显示"};
 }
 
 // In a running game, each command's change is said once, however it was given.
 void TestAccessible::changesAreSaidOnce() {
     QFETCH(QString, how);
-    QFETCH(QString, item);
+    QFETCH(QStringList, items);
+    QFETCH(bool, gridOn);
     QFETCH(QStringList, said);
     WindowFixture w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form()));
     w.start(); // a tick in between would change nothing a screen reader is told
+    w.board().setgrid(gridOn);
     Heard heard(w->Image1());
-    if (how == "menu") {
-        chooseFromTheMenu(w.form(), item);
-    } else {
-        press(menuItem(w.form(), item));
-        QCoreApplication::sendPostedEvents();
+    for (const QString& item : std::as_const(items)) {
+        if (how == "menu") {
+            chooseFromTheMenu(w.form(), item);
+        } else {
+            press(menuItem(w.form(), item));
+            QCoreApplication::sendPostedEvents();
+        }
     }
     QCOMPARE(heard.told(), said);
     // From a menu the board's focus is reported once the command has run, as Qt does not always
     // report it itself, and the other news follow, so that the report does not cut them short.
-    if (how == "menu")
-        QCOMPARE(heard.lastReport(), said);
+    if (how == "menu") {
+        qsizetype lastFocus = said.size() - 1;
+        while (lastFocus > 0 && !said[lastFocus].startsWith(Heard::focusMark))
+            --lastFocus;
+        QCOMPARE(heard.lastReport(), said.mid(lastFocus));
+    }
 }
 
 // The drop ticks change what the board shows, never what it is described as: nothing is said.
