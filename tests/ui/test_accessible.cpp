@@ -4,6 +4,7 @@
 // The About box is test_about_accessible's.
 
 #include "Application.h"
+#include "CommandModel.h"
 #include "ImageControl.h"
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
@@ -53,38 +54,6 @@ void closeNextModal(bool& ran) {
         Qt::QueuedConnection);
 }
 
-// What a command can change, as the player sees it or the game keeps it.
-struct Seen {
-    bool started = false;
-    bool board = false;
-    bool visible = false;
-    std::vector<std::vector<std::int32_t>> cells;
-    std::array<std::int32_t, 9> shape{};
-    std::array<std::int32_t, 5> piece{}; // kind, col, row, tile, state
-    std::int32_t score = 0;
-    bool running = false;
-    std::uint32_t interval = 0;
-    bool gridon = false;
-    bool operator==(const Seen&) const = default;
-};
-
-Seen seen(TFormMain& form) {
-    Seen s;
-    s.started = form.started;
-    s.board = form.board != nullptr;
-    s.visible = form.isVisible();
-    if (const TDispGroup* b = form.board.get()) {
-        const TDiamonds& p = *b->piece;
-        s.cells = b->cells;
-        s.shape = p.shape.cells;
-        s.piece = {p.kind, p.col, p.row, p.tile, p.state};
-        s.score = b->score;
-        s.running = b->getrunning();
-        s.interval = b->getinterval();
-        s.gridon = b->gridon;
-    }
-    return s;
-}
 
 // What a screen reader says, in order, from the accessibility events the windows send while it
 // lives, as Orca says it: the text of each notification shown, and "→" with the board's
@@ -172,67 +141,6 @@ void chooseFromTheMenu(TFormMain& form, const QString& name) {
     QVERIFY(QApplication::activePopupWidget() == nullptr);
 }
 
-// Brings a started game (when `state` asks for one) into `state`: a game with a score, sped up to
-// 300 ms and with the grid on, so that what a command keeps or resets shows.
-void enter(WindowFixture& w, const QString& state) {
-    if (state == "before Start")
-        return;
-    w.start();
-    w.board().setinterval(300);
-    w.board().setgrid(true);
-    w.board().score = 45;
-    if (state == "paused" || state == "over")
-        w.enterState(state);
-}
-
-// The cells of a new or restarted board, from the rules: walls in columns 0 and 15 and rows 1 and
-// 20, between them empty, and row 0 above the top wall empty.
-std::vector<std::vector<std::int32_t>> freshCells() {
-    std::vector<std::vector<std::int32_t>> cells(21, std::vector<std::int32_t>(16, 0));
-    for (int row = 1; row <= 20; ++row)
-        for (int col = 0; col <= 15; ++col)
-            cells[row][col] = row == 1 || row == 20 || col == 0 || col == 15 ? 1 : 0;
-    return cells;
-}
-
-// What the menu item's command leaves of `before`, as the menu table states it. A new piece
-// (after Start and Restart) is at its spawn place, column 7 of row 2, falling; its shape and
-// tile are the seed's, taken from `after` once they are in range.
-Seen expectedAfter(const QString& item, const Seen& before, const Seen& after) {
-    Seen e = before;
-    const auto newPiece = [&] {
-        e.cells = freshCells();
-        const bool inRange = after.piece[0] >= 1 && after.piece[0] <= 7 && after.piece[3] >= 4 && after.piece[3] <= 14;
-        e.piece = {inRange ? after.piece[0] : 0, 7, 2, inRange ? after.piece[3] : 0, 1};
-        e.shape = after.shape;
-        e.running = true;
-    };
-    if (item == "N2") { // Start: a new game at the start speed, without the grid, at score 0
-        e.started = e.board = true;
-        newPiece();
-        e.score = 0;
-        e.interval = 500;
-        e.gridon = false;
-    } else if (item == "N7") { // Exit: the board released and the window closed
-        e = Seen{};
-        e.started = before.started;
-    } else if (!before.started || item == "N9") {
-        // nothing before a game; About only shows its box
-    } else if (item == "N13") {
-        newPiece(); // score, speed and grid kept
-    } else if (item == "N21") {
-        e.running = !before.running;
-    } else if (item == "N10") {
-        e.interval = before.interval + 100;
-    } else if (item == "N11") {
-        e.interval = before.interval > 101 ? before.interval - 100 : 1;
-    } else if (item == "N12") {
-        e.interval = 500;
-    } else if (item == "N14") {
-        e.gridon = !before.gridon;
-    }
-    return e;
-}
 
 } // namespace
 
@@ -305,46 +213,60 @@ void TestAccessible::boardAnnouncesWhileFocused() {
 
 void TestAccessible::changesAreSaidOnce_data() {
     QTest::addColumn<QString>("how"); // "menu": chosen from the menu by keys; "action": its accessible action
-    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("items"); // given in turn
+    QTest::addColumn<bool>("gridOn");       // the grid shows before the first
     QTest::addColumn<QStringList>("said");
     const QString runs = QString(Heard::focusMark) + QStringLiteral("得分:0，进行中");
     const QString paused = QString(Heard::focusMark) + QStringLiteral("得分:0，已暂停");
     // From a menu the board gets the focus back, which reads the new state out; what else the
     // command changed is announced after that. An action is told by announcements alone.
-    QTest::newRow("pause, menu") << "menu" << "N21" << QStringList{paused};
-    QTest::newRow("pause, action") << "action" << "N21" << QStringList{"得分:0，已暂停"};
-    QTest::newRow("start, menu") << "menu" << "N2" << QStringList{runs};
-    QTest::newRow("start, action") << "action" << "N2" << QStringList{};
-    QTest::newRow("restart, menu") << "menu" << "N13" << QStringList{runs};
-    QTest::newRow("slower, menu") << "menu" << "N10" << QStringList{runs, "速度:600ms"};
-    QTest::newRow("slower, action") << "action" << "N10" << QStringList{"速度:600ms"};
-    QTest::newRow("faster, menu") << "menu" << "N11" << QStringList{runs, "速度:400ms"};
-    QTest::newRow("faster, action") << "action" << "N11" << QStringList{"速度:400ms"};
-    QTest::newRow("normal speed, action") << "action" << "N12" << QStringList{"速度:500ms"};
-    QTest::newRow("grid, menu") << "menu" << "N14" << QStringList{runs, "网格:显示"};
-    QTest::newRow("grid, action") << "action" << "N14" << QStringList{"网格:显示"};
+    QTest::newRow("pause, menu") << "menu" << QStringList{"N21"} << false << QStringList{paused};
+    QTest::newRow("pause, action") << "action" << QStringList{"N21"} << false << QStringList{"得分:0，已暂停"};
+    QTest::newRow("start, menu") << "menu" << QStringList{"N2"} << false << QStringList{runs};
+    QTest::newRow("start, action") << "action" << QStringList{"N2"} << false << QStringList{};
+    QTest::newRow("restart, menu") << "menu" << QStringList{"N13"} << false << QStringList{runs};
+    QTest::newRow("slower, menu") << "menu" << QStringList{"N10"} << false << QStringList{runs, "速度:600ms"};
+    QTest::newRow("slower, action") << "action" << QStringList{"N10"} << false << QStringList{"速度:600ms"};
+    QTest::newRow("faster, menu") << "menu" << QStringList{"N11"} << false << QStringList{runs, "速度:400ms"};
+    QTest::newRow("faster, action") << "action" << QStringList{"N11"} << false << QStringList{"速度:400ms"};
+    QTest::newRow("normal speed, action") << "action" << QStringList{"N12"} << false << QStringList{"速度:500ms"};
+    QTest::newRow("grid, menu") << "menu" << QStringList{"N14"} << false << QStringList{runs, "网格:显示"};
+    QTest::newRow("grid, action") << "action" << QStringList{"N14"} << false << QStringList{"网格:显示"};
+    QTest::newRow("grid off, menu") << "menu" << QStringList{"N14"} << true << QStringList{runs, "网格:关闭"};
+    QTest::newRow("grid off, action") << "action" << QStringList{"N14"} << true << QStringList{"网格:关闭"};
+    // Once over the whole exchange: nothing of the first menu's is said again after the second.
+    QTest::newRow("slower, then grid, menu")
+        << "menu" << QStringList{"N10", "N14"} << false << QStringList{runs, "速度:600ms", runs, "网格:显示"};
 }
 
 // In a running game, each command's change is said once, however it was given.
 void TestAccessible::changesAreSaidOnce() {
     QFETCH(QString, how);
-    QFETCH(QString, item);
+    QFETCH(QStringList, items);
+    QFETCH(bool, gridOn);
     QFETCH(QStringList, said);
     WindowFixture w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form()));
     w.start(); // a tick in between would change nothing a screen reader is told
+    w.board().setgrid(gridOn);
     Heard heard(w->Image1());
-    if (how == "menu") {
-        chooseFromTheMenu(w.form(), item);
-    } else {
-        press(menuItem(w.form(), item));
-        QCoreApplication::sendPostedEvents();
+    for (const QString& item : std::as_const(items)) {
+        if (how == "menu") {
+            chooseFromTheMenu(w.form(), item);
+        } else {
+            press(menuItem(w.form(), item));
+            QCoreApplication::sendPostedEvents();
+        }
     }
     QCOMPARE(heard.told(), said);
     // From a menu the board's focus is reported once the command has run, as Qt does not always
     // report it itself, and the other news follow, so that the report does not cut them short.
-    if (how == "menu")
-        QCOMPARE(heard.lastReport(), said);
+    if (how == "menu") {
+        qsizetype lastFocus = said.size() - 1;
+        while (lastFocus > 0 && !said[lastFocus].startsWith(Heard::focusMark))
+            --lastFocus;
+        QCOMPARE(heard.lastReport(), said.mid(lastFocus));
+    }
 }
 
 // The drop ticks change what the board shows, never what it is described as: nothing is said.
