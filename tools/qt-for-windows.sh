@@ -117,10 +117,12 @@ cp "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$toolchain" "$prefix/sourc
 
 # ---- Qt for Windows ----
 
-# The toolchain file is the checkout's. Qt's own toolchain file, which the game's build uses,
-# would chain-load it from the path it was built with; the game's presets name the checkout's
-# instead (QT_CHAINLOAD_TOOLCHAIN_FILE), whose content the key says is the same.
-configure=(cmake -S "$prefix/source/qt6-base" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+# Qt's own toolchain file, which the game's build uses, chain-loads the one Qt was built with
+# from the path it was given: here the copy kept in source/, which lasts as long as this Qt
+# (a checkout may not). The game's presets chain-load the checkout's instead
+# (QT_CHAINLOAD_TOOLCHAIN_FILE), whose content the key says is the same.
+configure=(cmake -S "$prefix/source/qt6-base" -B "$work/build"
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/source/mingw-w64-x86_64.cmake"
     -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}")
 "${configure[@]}"
 cmake --build "$work/build"
