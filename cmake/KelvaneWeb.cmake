@@ -10,6 +10,24 @@ get_filename_component(KELVANE_QT_PREFIX "${Qt6Core_DIR}/../../.." ABSOLUTE)
 # platform is asked for by name.
 find_package(Qt6QWasmIntegrationPlugin REQUIRED CONFIG PATHS "${Qt6Gui_DIR}" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 
+# Resources Qt links into every program that the game does without: the web platform's whole
+# DejaVu fonts (the game carries a cut-down DejaVu Sans under the same name), the shaders of
+# Qt's GPU drawing and the colour profile of its PDF writer. Each comes in through an object
+# file that Qt's targets hand to the program; without it the data stays in Qt's archives.
+foreach(entry QWasmIntegrationPlugin:QWasmIntegrationPlugin_resources_1 Gui:Gui_resources_1 Gui:Gui_resources_2)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 owner)
+    list(GET entry 1 resources)
+    foreach(property INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS INTERFACE_SOURCES)
+        get_target_property(value Qt6::${owner} ${property})
+        if(value)
+            string(REPLACE "$<TARGET_OBJECTS:Qt6::${resources}>" "" value "${value}")
+            list(REMOVE_ITEM value Qt6::${resources})
+            set_target_properties(Qt6::${owner} PROPERTIES ${property} "${value}")
+        endif()
+    endforeach()
+endforeach()
+
 find_program(KELVANE_PYFTSUBSET pyftsubset REQUIRED)
 find_program(KELVANE_GZIP gzip REQUIRED)
 
@@ -30,11 +48,12 @@ file(CONFIGURE OUTPUT ${KELVANE_WEB_DIR}/characters.txt CONTENT "${KELVANE_WEB_T
 # The fonts the game is shown in on Debian, cut down to those characters (all of printable ASCII
 # besides, for the addresses the build is given), without hinting, which Qt does not use here.
 set(KELVANE_WEB_FONTS)
-foreach(font liberation/LiberationSans-Regular.ttf liberation/LiberationSans-Bold.ttf wqy/wqy-microhei.ttc)
+foreach(font liberation/LiberationSans-Regular.ttf liberation/LiberationSans-Bold.ttf dejavu/DejaVuSans.ttf
+             wqy/wqy-microhei.ttc)
     get_filename_component(name ${font} NAME_WE)
     set(from /usr/share/fonts/truetype/${font})
     if(NOT EXISTS ${from})
-        message(FATAL_ERROR "The web page carries ${from} (fonts-liberation, fonts-wqy-microhei)")
+        message(FATAL_ERROR "The web page carries ${from} (fonts-liberation, fonts-dejavu-core, fonts-wqy-microhei)")
     endif()
     set(to ${KELVANE_WEB_DIR}/fonts/${name}.ttf)
     add_custom_command(OUTPUT ${to}
@@ -50,6 +69,9 @@ add_custom_target(web_fonts DEPENDS ${KELVANE_WEB_FONTS})
 # static plugins to the program), the fonts, Qt's Chinese texts and the qt.conf that finds them.
 function(kelvane_web_program target)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/WebPage.cpp)
+    # emcc optimises the whole program only when linking is asked to: then binaryen shrinks the
+    # code and the loader is minified.
+    target_link_options(${target} PRIVATE $<$<CONFIG:MinSizeRel>:-Oz>)
     add_dependencies(${target} web_fonts)
     target_link_libraries(${target} PRIVATE Qt6::QWasmIntegrationPlugin)
     qt_add_resources(${target} web_fonts PREFIX /fonts BASE ${KELVANE_WEB_DIR}/fonts FILES ${KELVANE_WEB_FONTS})

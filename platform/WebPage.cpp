@@ -3,8 +3,9 @@
 //
 // A browser lets the program see no system font, so the page carries the fonts the game is
 // shown in on Debian, cut down to the characters the game shows: Liberation Sans for Arial,
-// DejaVu Sans (which Qt's web platform carries itself) for Verdana, and WenQuanYi Micro Hei for
-// every Chinese text. Qt's own Chinese texts come as a resource too, found through the qt.conf
+// DejaVu Sans for Verdana and for Qt's own texts (in place of the whole font Qt's web platform
+// would carry, and at the place in the resources where the platform loads it from), and
+// WenQuanYi Micro Hei for every Chinese text. Qt's own Chinese texts come as a resource too, found through the qt.conf
 // the program carries.
 
 #include <QCoreApplication>
