@@ -1,0 +1,121 @@
+// Measurements of the web page, not tests: what a player downloads, how soon the window is on
+// screen, how evenly the piece drops at the normal speed, and how often the game ticks at its
+// fastest speed in this browser. Prints one line per figure.
+//
+//   node bench.mjs SITE_FOLDER TILE_SHEET [RUNS]
+
+import { readdirSync, statSync } from "node:fs";
+import path from "node:path";
+import { serveSite, startChromium, windowsOf, canvasOf, waitFor } from "./site.mjs";
+import { readSheet, tileLooks, picture, findBoard } from "./board.mjs";
+
+const [site, sheetFile, runsText] = process.argv.slice(2);
+const runs = Number(runsText ?? 5);
+const looks = tileLooks(readSheet(sheetFile));
+const mainTitle = "Kelvane(简洁版)";
+const gameMenu = { x: 21, y: 8 };
+const startItem = { x: 37, y: 29 };
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// What a browser downloads: every file with its gzip copy where there is one.
+let raw = 0;
+let gzip = 0;
+for (const name of readdirSync(site).filter((n) => !n.endsWith(".gz"))) {
+  const size = statSync(path.join(site, name)).size;
+  let packed = size;
+  try {
+    packed = statSync(path.join(site, `${name}.gz`)).size;
+  } catch {}
+  raw += size;
+  gzip += packed;
+  console.log(`size ${name}: ${size} bytes, ${packed} gzip`);
+}
+console.log(`size of the page: ${raw} bytes, ${gzip} gzip (${(gzip / 1048576).toFixed(2)} MiB)`);
+
+// Marks, in the page's own time, the first frame in which a program window's canvas has pixels.
+const watchFirstFrame = () => {
+  const look = () => {
+    const holder = [...(document.getElementById("screen")?.children ?? [])].find((c) => c.shadowRoot);
+    const canvas = holder?.shadowRoot.querySelector(".qt-window canvas");
+    if (canvas && canvas.width > 0) {
+      const pixel = canvas.getContext("2d").getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
+      if (pixel[3] !== 0) {
+        window.kelvaneFirstFrame = performance.now();
+        return;
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+};
+
+const server = await serveSite(site);
+const chromium = await startChromium();
+try {
+  const firstFrames = [];
+  for (let run = 0; run < runs; ++run) {
+    const page = await chromium.browser.newPage();
+    await page.evaluateOnNewDocument(watchFirstFrame);
+    await page.goto(server.url);
+    firstFrames.push(await waitFor(page, () => page.evaluate(() => window.kelvaneFirstFrame), Boolean, 20000));
+    await page.close();
+  }
+  console.log(`first frame after navigation: median ${median(firstFrames).toFixed(0)} ms of ${runs} ` +
+              `(${firstFrames.map((t) => t.toFixed(0)).join(", ")})`);
+
+  // The drop at the normal speed: the times, in the page, at which the board's picture changes
+  // while no key is pressed; one change a tick.
+  const page = await chromium.browser.newPage();
+  await page.goto(server.url);
+  const main = await waitFor(page, async () => (await windowsOf(page)).find((w) => w.title === mainTitle),
+                             (w) => w?.canvas?.width > 0, 20000);
+  await page.mouse.click(main.canvas.x + gameMenu.x, main.canvas.y + gameMenu.y);
+  await waitFor(page, () => windowsOf(page), (w) => w.length === 2);
+  await page.mouse.click(main.canvas.x + startItem.x, main.canvas.y + startItem.y);
+  const origin = await waitFor(page, async () => findBoard(picture(await canvasOf(page, mainTitle)), looks), Boolean);
+  const changes = await page.evaluate((title, at, seconds) => new Promise((resolve) => {
+    const holder = [...document.getElementById("screen").children].find((c) => c.shadowRoot);
+    const canvas = [...holder.shadowRoot.querySelectorAll(".qt-window")]
+      .find((w) => w.querySelector(".window-name")?.textContent === title).querySelector("canvas");
+    const context = canvas.getContext("2d");
+    const times = [];
+    let last = "";
+    const end = performance.now() + seconds * 1000;
+    const look = () => {
+      const data = context.getImageData(at.x, at.y + 32, 256, 288).data;
+      let hash = 0;
+      for (let i = 0; i < data.length; i += 4)
+        hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+      const now = performance.now();
+      if (String(hash) !== last) {
+        times.push(now);
+        last = String(hash);
+      }
+      if (now < end)
+        requestAnimationFrame(look);
+      else
+        resolve(times);
+    };
+    requestAnimationFrame(look);
+  }), mainTitle, origin, 6);
+  const intervals = changes.slice(2).map((t, i) => t - changes[i + 1]);
+  console.log(`drop at the normal speed: median ${median(intervals).toFixed(1)} ms between frames that change, ` +
+              `from ${Math.min(...intervals).toFixed(1)} to ${Math.max(...intervals).toFixed(1)} ms over ${intervals.length} drops`);
+
+  // The browser's own floor for a timer set again from its own callback, as the game's is.
+  const floor = await page.evaluate(() => new Promise((resolve) => {
+    let count = 0;
+    const start = performance.now();
+    const tick = () => {
+      if (++count < 1000)
+        setTimeout(tick, 1);
+      else
+        resolve((performance.now() - start) / count);
+    };
+    setTimeout(tick, 1);
+  }));
+  console.log(`the browser's nested 1 ms timer: ${floor.toFixed(2)} ms a call, ${(1000 / floor).toFixed(0)} a second`);
+} finally {
+  await chromium.close();
+  await server.close();
+}
