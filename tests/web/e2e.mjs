@@ -1,5 +1,5 @@
 // The web page played as a player meets it, in headless Chromium with real mouse clicks and key
-// presses: the page and its window, Start from the "游戏" menu, every tile of the well read back
+// presses: the page and its window, what a screen reader finds on it, Start from the "游戏" menu, every tile of the well read back
 // from the canvas, pause, moves and turns, the About box opened and closed twice while the game
 // runs on, and Exit to the page that says the game has ended. The steps share one page and run
 // in order; each later step needs the earlier ones.
@@ -66,6 +66,25 @@ test("the page shows the game's window centred, with its title and icon", async 
   assert.equal(await page.$eval("#loading", (note) => note.hidden), true);
 });
 
+// What a screen reader gets: the browser's accessibility tree, through the DevTools protocol.
+const readerSees = async () => {
+  const cdp = await page.createCDPSession();
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  return nodes.filter((node) => !node.ignored).map((node) => ({
+    role: node.role?.value, name: node.name?.value ?? "", description: node.description?.value ?? "",
+  }));
+};
+
+test("a screen reader finds the menus and the board, in Chinese, with nothing to press first", async () => {
+  const seen = await waitFor(page, readerSees, (nodes) => nodes.some((node) => node.role === "menubar"));
+  const items = seen.filter((node) => node.role === "menuitem").map((node) => node.name);
+  assert.deepEqual(items, ["游戏", "设置", "关于", "退出"]);
+  assert.ok(seen.some((node) => node.name === "游戏区"));
+  assert.ok(seen.some((node) => node.description === "未开始"));
+  assert.deepEqual(seen.filter((node) => /[A-Za-z]{3}/.test(node.name) && !node.name.includes("Kelvane")), []);
+});
+
 test("Start from the game menu draws the walls and one piece, every tile pixel for pixel", async () => {
   await click(mainTitle, gameMenu);
   await waitFor(page, () => windowsOf(page), (windows) => windows.length === 2);
@@ -114,6 +133,8 @@ test("the About box opens and closes twice while the game runs on", async () => 
   for (let opening = 0; opening < 2; ++opening) {
     await click(mainTitle, aboutMenu);
     await waitFor(page, () => windowTitled(aboutTitle), Boolean);
+    if (opening === 0)
+      await waitFor(page, readerSees, (nodes) => nodes.some((node) => node.role === "button" && node.name === "关闭"));
     const behind = await pieceNow();
     await waitFor(page, pieceNow, (p) => p.cells.join() !== behind.cells.join(), 3000);
     await click(aboutTitle, closeButton);
