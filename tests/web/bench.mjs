@@ -2,14 +2,18 @@
 // screen, how evenly the piece drops at the normal speed, and how often the game ticks at its
 // fastest speed in this browser. Prints one line per figure.
 //
-//   node bench.mjs SITE_FOLDER TILE_SHEET [RUNS]
+//   node bench.mjs SITE_FOLDER TILE_SHEET [RUNS [BARE_FOLDER]]
+//
+// BARE_FOLDER, when given, holds the benchmarks' bare Qt window built for the web (the target
+// web_bare_window leaves it in build/web/bare-site): its first frame is measured in the same
+// browser, run for run beside the game's, on the game's own page.
 
-import { readdirSync, statSync } from "node:fs";
+import { readdirSync, statSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { serveSite, startChromium, windowsOf, canvasOf, waitFor } from "./site.mjs";
 import { readSheet, tileLooks, picture, findBoard } from "./board.mjs";
 
-const [site, sheetFile, runsText] = process.argv.slice(2);
+const [site, sheetFile, runsText, bare] = process.argv.slice(2);
 const runs = Number(runsText ?? 5);
 const looks = tileLooks(readSheet(sheetFile));
 const mainTitle = "Kelvane(简洁版)";
@@ -52,16 +56,39 @@ const watchFirstFrame = () => {
 const server = await serveSite(site);
 const chromium = await startChromium();
 try {
-  const firstFrames = [];
-  for (let run = 0; run < runs; ++run) {
+  // The bare window's page: the game's page with the bare program in the game's place.
+  let bareServer = null;
+  if (bare) {
+    const page = readFileSync(path.join(site, "index.html"), "utf8")
+      .replace("kelvane.js", "bare_window.js")
+      .replace("window.kelvane_entry", "window.bare_window_entry")
+      .replace("qt: {", `arguments: ["800", "600", "808080"], qt: {`);
+    writeFileSync(path.join(bare, "index.html"), page);
+    bareServer = await serveSite(bare);
+  }
+  const firstFrame = async (url) => {
     const page = await chromium.browser.newPage();
     await page.evaluateOnNewDocument(watchFirstFrame);
-    await page.goto(server.url);
-    firstFrames.push(await waitFor(page, () => page.evaluate(() => window.kelvaneFirstFrame), Boolean, 20000));
+    await page.goto(url);
+    const at = await waitFor(page, () => page.evaluate(() => window.kelvaneFirstFrame), Boolean, 20000);
     await page.close();
+    return at;
+  };
+  const firstFrames = [];
+  const bareFrames = [];
+  for (let run = 0; run < runs; ++run) {
+    firstFrames.push(await firstFrame(server.url));
+    if (bareServer)
+      bareFrames.push(await firstFrame(bareServer.url));
   }
   console.log(`first frame after navigation: median ${median(firstFrames).toFixed(0)} ms of ${runs} ` +
               `(${firstFrames.map((t) => t.toFixed(0)).join(", ")})`);
+  if (bareServer) {
+    console.log(`first frame of the bare Qt window: median ${median(bareFrames).toFixed(0)} ms ` +
+                `(${bareFrames.map((t) => t.toFixed(0)).join(", ")}); the game takes ` +
+                `${(median(firstFrames) / median(bareFrames)).toFixed(2)} times as long`);
+    await bareServer.close();
+  }
 
   // The drop at the normal speed: the times, in the page, at which the board's picture changes
   // while no key is pressed; one change a tick.
