@@ -129,6 +129,70 @@ try {
   console.log(`drop at the normal speed: median ${median(intervals).toFixed(1)} ms between frames that change, ` +
               `from ${Math.min(...intervals).toFixed(1)} to ${Math.max(...intervals).toFixed(1)} ms over ${intervals.length} drops`);
 
+  // The game at its fastest speed: "速度加快100ms" from the settings menu until the interval is
+  // the game's floor of 1 ms (500, 400, 300, 200, 100, 1), then "重新开始" and one piece's fall
+  // down the empty well, a row a tick, watched frame by frame.
+  const settingsMenu = { x: 59, y: 8 };
+  const fasterItem = { x: 104, y: 59 };
+  for (let step = 0; step < 5; ++step) {
+    await page.mouse.click(main.canvas.x + settingsMenu.x, main.canvas.y + settingsMenu.y);
+    await waitFor(page, () => windowsOf(page), (w) => w.length === 2);
+    await page.mouse.click(main.canvas.x + fasterItem.x, main.canvas.y + fasterItem.y);
+    await waitFor(page, () => windowsOf(page), (w) => w.length === 1);
+  }
+  const blockCentre = readSheet(sheetFile).pixel(16 + 8, 8);
+  const restartItem = { x: 37, y: 62 };
+  // One piece's fall on an empty well, from the first frame it shows in to the frame in which
+  // the next piece stands at the top: its rows, and the tick in which it lands.
+  const fallOnce = () => page.evaluate((title, at, block) => new Promise((resolve) => {
+    const holder = [...document.getElementById("screen").children].find((c) => c.shadowRoot);
+    const canvas = [...holder.shadowRoot.querySelectorAll(".qt-window")]
+      .find((w) => w.querySelector(".window-name")?.textContent === title).querySelector("canvas");
+    const context = canvas.getContext("2d");
+    const pieceBottom = () => {
+      const data = context.getImageData(at.x, at.y, 256, 336).data;
+      let bottom = -1;
+      for (let row = 2; row < 20; ++row)
+        for (let col = 1; col < 15; ++col) {
+          const i = ((row * 16 + 8) * 256 + col * 16 + 8) * 4;
+          const white = data[i] === 255 && data[i + 1] === 255 && data[i + 2] === 255;
+          const grey = data[i] === block[0] && data[i + 1] === block[1] && data[i + 2] === block[2];
+          if (!white && !grey)
+            bottom = row;
+        }
+      return bottom;
+    };
+    let first = -1;
+    let firstAt = 0;
+    let last = -1;
+    const look = () => {
+      const now = performance.now();
+      const bottom = pieceBottom();
+      if (bottom >= 0 && first < 0) {
+        first = bottom;
+        firstAt = now;
+      } else if (first >= 0 && bottom >= 0 && bottom < last) {
+        resolve({ ticks: 19 - first + 1, ms: now - firstAt });
+        return;
+      }
+      if (bottom >= 0)
+        last = bottom;
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }), mainTitle, origin, blockCentre);
+  const rates = [];
+  for (let fall = 0; fall < 5; ++fall) {
+    await page.mouse.click(main.canvas.x + gameMenu.x, main.canvas.y + gameMenu.y);
+    await waitFor(page, () => windowsOf(page), (w) => w.length === 2);
+    const falling = fallOnce();
+    await page.mouse.click(main.canvas.x + restartItem.x, main.canvas.y + restartItem.y);
+    const { ticks, ms } = await falling;
+    rates.push((ticks * 1000) / ms);
+  }
+  console.log(`the game at its fastest speed (1 ms): median ${median(rates).toFixed(0)} ticks a second ` +
+              `(${rates.map((r) => r.toFixed(0)).join(", ")}; one piece's fall each, timed to a frame)`);
+
   // The browser's own floor for a timer set again from its own callback, as the game's is.
   const floor = await page.evaluate(() => new Promise((resolve) => {
     let count = 0;
