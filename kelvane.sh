@@ -46,7 +46,7 @@ windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix xz-utils wine
 # Qt source (tools/qt-for-web.sh), the fonts the page carries and fonttools to cut them down,
 # Qt's Chinese texts, and Node.js with npm and Chromium for the browser tests.
 web_packages=(emscripten cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils
-    ca-certificates fonttools fonts-liberation fonts-wqy-microhei qt6-translations-l10n gzip
+    ca-certificates fonttools fonts-liberation fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n gzip
     nodejs npm chromium)
 
 missing_packages() {
