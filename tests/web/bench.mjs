@@ -10,15 +10,12 @@
 
 import { readdirSync, statSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { serveSite, startChromium, windowsOf, canvasOf, waitFor } from "./site.mjs";
+import { serveSite, startChromium, windowsOf, canvasOf, waitFor, mainTitle, gameMenu, startFromMenu } from "./site.mjs";
 import { readSheet, tileLooks, picture, findBoard } from "./board.mjs";
 
 const [site, sheetFile, runsText, bare] = process.argv.slice(2);
 const runs = Number(runsText ?? 5);
 const looks = tileLooks(readSheet(sheetFile));
-const mainTitle = "Kelvane(简洁版)";
-const gameMenu = { x: 21, y: 8 };
-const startItem = { x: 37, y: 29 };
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // What a browser downloads: every file with its gzip copy where there is one.
@@ -94,11 +91,7 @@ try {
   // while no key is pressed; one change a tick.
   const page = await chromium.browser.newPage();
   await page.goto(server.url);
-  const main = await waitFor(page, async () => (await windowsOf(page)).find((w) => w.title === mainTitle),
-                             (w) => w?.canvas?.width > 0, 20000);
-  await page.mouse.click(main.canvas.x + gameMenu.x, main.canvas.y + gameMenu.y);
-  await waitFor(page, () => windowsOf(page), (w) => w.length === 2);
-  await page.mouse.click(main.canvas.x + startItem.x, main.canvas.y + startItem.y);
+  const main = await startFromMenu(page);
   const origin = await waitFor(page, async () => findBoard(picture(await canvasOf(page, mainTitle)), looks), Boolean);
   const changes = await page.evaluate((title, at, seconds) => new Promise((resolve) => {
     const holder = [...document.getElementById("screen").children].find((c) => c.shadowRoot);

@@ -8,26 +8,21 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serveSite, startChromium, windowsOf, canvasOf, waitFor, watchPage } from "./site.mjs";
+import { openSite, windowsOf, canvasOf, waitFor, mainTitle, mainWindow, startFromMenu } from "./site.mjs";
 import { readSheet, tileLooks, picture, findBoard, readCells, pieceOf, boardFault, tileSize } from "./board.mjs";
 
 const [site, sheetFile] = process.argv.slice(2);
 const looks = tileLooks(readSheet(sheetFile));
-const mainTitle = "Kelvane(简洁版)";
 const aboutTitle = "关于";
-// Where the commands are in the main window's canvas: the menu bar's captions, and the first
-// item of the "游戏" menu below its caption; the About box's close button (its form's Button1).
-const gameMenu = { x: 21, y: 8 };
-const startItem = { x: 37, y: 29 };
+// Where the commands are in the main window's canvas: the menu bar's captions; the About box's
+// close button (its form's Button1).
 const aboutMenu = { x: 97, y: 8 };
 const exitMenu = { x: 135, y: 8 };
 const closeButton = { x: 277, y: 228 };
 const longerThanATickMs = 800;
 
-let server;
-let chromium;
+let opened;
 let page;
-let record;
 let origin;
 
 const windowTitled = async (title) => (await windowsOf(page)).find((w) => w.title === title);
@@ -43,22 +38,16 @@ const shifted = (cells, dc, dr) => cells.map((cell) => {
 }).sort();
 
 before(async () => {
-  server = await serveSite(site);
-  chromium = await startChromium();
-  page = await chromium.browser.newPage();
-  record = watchPage(page);
-  await page.goto(server.url);
+  opened = await openSite(site);
+  page = opened.page;
 });
 
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+after(async () => opened?.close());
 
 test("the page shows the game's window centred, with its title and icon", async () => {
   assert.equal(await page.title(), mainTitle);
   assert.equal(await page.$eval("link[rel=icon]", (link) => link.getAttribute("href")), "favicon.png");
-  const main = await waitFor(page, () => windowTitled(mainTitle), (w) => w?.canvas?.width > 0, 20000);
+  const main = await mainWindow(page);
   const viewport = page.viewport();
   // The window with its frame, centred on the page give or take the frame's few pixels.
   assert.ok(Math.abs(main.canvas.x + main.canvas.width / 2 - viewport.width / 2) <= 6, JSON.stringify(main));
@@ -86,9 +75,7 @@ test("a screen reader finds the menus and the board, in Chinese, with nothing to
 });
 
 test("Start from the game menu draws the walls and one piece, every tile pixel for pixel", async () => {
-  await click(mainTitle, gameMenu);
-  await waitFor(page, () => windowsOf(page), (windows) => windows.length === 2);
-  await click(mainTitle, startItem);
+  await startFromMenu(page);
   origin = await waitFor(page, async () => findBoard(picture(await canvasOf(page, mainTitle)), looks), Boolean);
   const cells = await waitFor(page, cellsNow, (c) => pieceOf(c).cells.length > 0);
   assert.equal(boardFault(cells), "");
@@ -151,11 +138,12 @@ test("Exit leaves a page that says the game has ended and starts it again", asyn
   await page.waitForSelector("#ended:not([hidden])");
   assert.match(await page.$eval("#ended", (note) => note.innerText), /游戏已结束/);
   await Promise.all([page.waitForNavigation(), page.click("#again")]);
-  await waitFor(page, () => windowTitled(mainTitle), (w) => w?.canvas?.width > 0, 20000);
+  await mainWindow(page);
 });
 
 test("the page fetched nothing from elsewhere and said nothing wrong", () => {
   // Qt's window frames draw their buttons from pictures inside its own code (data: addresses).
+  const { record, server } = opened;
   const foreign = record.requests.filter((url) => !url.startsWith(server.url) && !url.startsWith("data:"));
   assert.deepEqual(foreign, []);
   assert.deepEqual(record.failed, []);

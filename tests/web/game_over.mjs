@@ -6,34 +6,23 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serveSite, startChromium, windowsOf, canvasOf, waitFor, watchPage } from "./site.mjs";
+import { openSite, canvasOf, waitFor, mainTitle, startFromMenu } from "./site.mjs";
 import { readSheet, tileLooks, picture, findBoard, readCells, pieceOf, tileSize, cols } from "./board.mjs";
 
 const [site, sheetFile] = process.argv.slice(2);
 const sheet = readSheet(sheetFile);
 const looks = tileLooks(sheet);
-const mainTitle = "Kelvane(简洁版)";
-const gameMenu = { x: 21, y: 8 };
-const startItem = { x: 37, y: 29 };
 const maxPresses = 2000; // a well of 18 rows fills long before this
 
-let server;
-let chromium;
+let opened;
 let page;
-let record;
 
 before(async () => {
-  server = await serveSite(site);
-  chromium = await startChromium();
-  page = await chromium.browser.newPage();
-  record = watchPage(page);
-  await page.goto(server.url);
+  opened = await openSite(site);
+  page = opened.page;
 });
 
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+after(async () => opened?.close());
 
 // The game-over text: ink darker than anything in the tile sheet, where the game writes it (from
 // the middle of the well's width, row 10 of the image, down one text line).
@@ -54,11 +43,7 @@ const textInk = (image, origin) => {
 };
 
 test("pieces pushed down fill the well until the game says it is lost", async () => {
-  const main = await waitFor(page, async () => (await windowsOf(page)).find((w) => w.title === mainTitle),
-                             (w) => w?.canvas?.width > 0, 20000);
-  await page.mouse.click(main.canvas.x + gameMenu.x, main.canvas.y + gameMenu.y);
-  await waitFor(page, () => windowsOf(page), (windows) => windows.length === 2);
-  await page.mouse.click(main.canvas.x + startItem.x, main.canvas.y + startItem.y);
+  await startFromMenu(page);
   const origin = await waitFor(page, async () => findBoard(picture(await canvasOf(page, mainTitle)), looks), Boolean);
 
   let over = false;
@@ -85,5 +70,5 @@ test("pieces pushed down fill the well until the game says it is lost", async ()
   await page.keyboard.press("ArrowDown");
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   assert.deepEqual((await canvasOf(page, mainTitle)).data, ended.data);
-  assert.deepEqual(record.errors, []);
+  assert.deepEqual(opened.record.errors, []);
 });

@@ -132,3 +132,38 @@ export function watchPage(page) {
   page.on("requestfailed", (request) => record.failed.push(request.url()));
   return record;
 }
+
+// The game's window and where its commands are in its canvas: the "游戏" menu's caption and its
+// first item, "开始", below it.
+export const mainTitle = "Kelvane(简洁版)";
+export const gameMenu = { x: 21, y: 8 };
+export const startItem = { x: 37, y: 29 };
+
+// The game's window once the page shows it.
+export const mainWindow = (page) => waitFor(
+  page, async () => (await windowsOf(page)).find((w) => w.title === mainTitle), (w) => w?.canvas?.width > 0, 20000);
+
+// Start from the "游戏" menu, clicked as a player clicks it. Returns the game's window.
+export async function startFromMenu(page) {
+  const main = await mainWindow(page);
+  await page.mouse.click(main.canvas.x + gameMenu.x, main.canvas.y + gameMenu.y);
+  await waitFor(page, () => windowsOf(page), (windows) => windows.length === 2);
+  await page.mouse.click(main.canvas.x + startItem.x, main.canvas.y + startItem.y);
+  return main;
+}
+
+// The site served and opened in a fresh Chromium, its page watched from the first request.
+export async function openSite(site) {
+  const server = await serveSite(site);
+  const chromium = await startChromium();
+  const page = await chromium.browser.newPage();
+  const record = watchPage(page);
+  await page.goto(server.url);
+  return {
+    server, chromium, page, record,
+    close: async () => {
+      await chromium.close();
+      await server.close();
+    },
+  };
+}
