@@ -5,6 +5,9 @@
 #   ./kelvane.sh sanitize  the same test suite built with the address, undefined-behaviour and leak sanitizers
 #   ./kelvane.sh windows   cross-build the game for Windows with its tests, run them and the game under
 #                          Wine, and make its zip and installer
+#   ./kelvane.sh web    build the game as a web page (Qt for the web built once and cached) and
+#                       test it in headless Chromium; the site is left in build/web/site. On
+#                       Debian 12 it runs itself inside a fresh Debian 13 root
 #   ./kelvane.sh deps   only install what is missing for run, test and sanitize
 # Builds run as many jobs as Ninja runs by default (the machine's cores); CMAKE_BUILD_PARALLEL_LEVEL=N
 # in the environment runs N, here and in tools/qt-for-windows.sh.
@@ -40,6 +43,13 @@ test_packages+=(openbox wmctrl sway grim wtype libwayland-bin libwayland-dev way
 # packages' dpkg-dev), Wine to run the tests and the game, NSIS for the installer, icoutils to
 # read the program's icon, unzip for the package test; and all the tests need besides.
 windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix debian-archive-keyring xz-utils wine wine64 nsis icoutils unzip)
+
+# The web page (Debian 13): emscripten, the host's Qt for moc, rcc and uic, what unpacks Debian's
+# Qt source (tools/qt-for-web.sh), the fonts the page carries and fonttools to cut them down,
+# Qt's Chinese texts, and Node.js with npm and Chromium for the browser tests.
+web_packages=(emscripten cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils
+    ca-certificates fonttools fonts-liberation fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n gzip
+    nodejs npm chromium)
 
 missing_packages() {
     local p
@@ -102,11 +112,33 @@ windows)
     cmake --build --preset windows-e2e
     ctest --preset windows-e2e
     ;;
+web)
+    # Debian 12's emscripten (3.1.6) and Qt (6.4) are older than the page needs: there it is
+    # built in a fresh Debian 13 root, with Qt for the web kept in this machine's cache, and the
+    # site copied back here.
+    if [[ $(. /etc/os-release && echo "${VERSION_ID:-0}") -lt 13 ]]; then
+        if [[ $(id -u) -ne 0 ]]; then
+            echo "On Debian 12 the web page is built in a Debian 13 root, which needs root: run sudo $0 web" >&2
+            exit 1
+        fi
+        cache=${KELVANE_QT_WEB_CACHE:-/var/cache/kelvane}
+        mkdir -p "$cache"
+        exec tools/fresh-root.sh --share "$cache" --bring-back build/web/site trixie ./kelvane.sh web
+    fi
+    ensure_packages "${web_packages[@]}"
+    KELVANE_QT_WEB=$(tools/qt-for-web.sh)
+    export KELVANE_QT_WEB EMSDK=/usr/share/emscripten
+    (cd tests/web && npm ci --no-audit --no-fund)
+    cmake --preset web
+    cmake --build --preset web
+    ctest --preset web
+    echo "The web site: $PWD/build/web/site"
+    ;;
 deps)
     ensure_packages "${test_packages[@]}"
     ;;
 *)
-    echo "usage: $0 run | test | sanitize | windows | deps" >&2
+    echo "usage: $0 run | test | sanitize | windows | web | deps" >&2
     exit 2
     ;;
 esac

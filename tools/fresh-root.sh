@@ -13,12 +13,27 @@
 # and /proc and /sys mounted. Whatever happens, the mounts are undone, the processes left in the
 # copy are ended and the copy is removed, so the clone and everything the command installs are
 # fresh each time. Needs root. Ends with the command's status.
+#
+# Two options, before RELEASE, for a command that builds something to keep (./kelvane.sh web):
+#   --share DIR       binds this machine's folder DIR at the same place in the copy, for a cache
+#                     that outlives the run (the Qt built for the web)
+#   --bring-back PATH copies PATH of the clone (a path inside the checkout) back into this
+#                     checkout once the command has ended, replacing what was there
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 RELEASE COMMAND [ARGUMENT...]   (RELEASE: bookworm, trixie, …)" >&2
+    echo "usage: $0 [--share DIR]... [--bring-back PATH]... RELEASE COMMAND [ARGUMENT...]   (RELEASE: bookworm, trixie, …)" >&2
     exit 2
 }
+shared=()
+brought_back=()
+while (($# >= 2)) && [[ $1 == --share || $1 == --bring-back ]]; do
+    case $1 in
+    --share) [[ $2 == /* && -d $2 ]] || usage; shared+=("$(realpath "$2")") ;;
+    --bring-back) [[ $2 != /* && $2 != *..* ]] || usage; brought_back+=("$2") ;;
+    esac
+    shift 2
+done
 (($# >= 2)) || usage
 release=$1
 shift
@@ -154,6 +169,12 @@ trap 'exit 130' INT TERM
 root=$(mktemp -d "/var/tmp/kelvane-$release.XXXXXX")
 cp -a "$base/." "$root/"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The certificates this machine trusts beyond Debian's, for the registries it reaches through
+# them; the copy's ca-certificates takes them in when it is installed.
+if [[ -d /usr/local/share/ca-certificates ]]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 before=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
 mkdir -p "$root/work"
 git clone --quiet --no-hardlinks "$checkout" "$root/work/kelvane"
@@ -163,6 +184,10 @@ mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
+for dir in "${shared[@]}"; do
+    mkdir -p "$root$dir"
+    mount --bind "$dir" "$root$dir"
+done
 
 set +e
 chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
@@ -170,6 +195,13 @@ chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
     bash -c 'cd /work/kelvane && exec "$@"' bash "$@"
 status=$?
 set -e
+for path in "${brought_back[@]}"; do
+    if [[ -e $root/work/kelvane/$path ]]; then
+        rm -rf "${checkout:?}/$path"
+        mkdir -p "$(dirname "$checkout/$path")"
+        cp -a "$root/work/kelvane/$path" "$checkout/$path"
+    fi
+done
 
 after=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
 chroot "$root" apt-get clean >/dev/null 2>&1 || true

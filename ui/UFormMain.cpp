@@ -10,6 +10,7 @@
 #include "Udiamonds.h"
 #include "UnitFormAbout.h"
 #include "WindowPlacement.h"
+#include "WindowShowing.h"
 #include "ui_UFormMain.h"
 
 #include <QApplication>
@@ -252,20 +253,20 @@ void TFormMain::N9Click() {
         return;
     }
     auto box = std::make_unique<TFormAbout>(this);
-    // Declared after the box, so the pointer is cleared before the box is freed on every path.
-    struct ClearFormAbout {
-        ~ClearFormAbout() { FormAbout = nullptr; }
-    } clearFormAbout;
     FormAbout = box.get();
     QLabel& version = box->Label2();
     version.setText(ReplaceVersion(version.text(), QString::fromUtf8(kelvaneVersion)));
-    box->exec();
-    if (!isVisible())
-        return; // Exit came while the box was open
-    // Without a window manager the keyboard focus would stay with the closed box's window, and
-    // keys would reach nothing until the player clicked the game again. The board takes it back.
-    activateWindow();
-    ui->Image1->setFocus();
+    // The pointer is cleared before the box is released, on every path.
+    RunModalBox(std::move(box), [this] {
+        FormAbout = nullptr;
+        if (!isVisible())
+            return; // Exit came while the box was open
+        // Without a window manager the keyboard focus would stay with the closed box's window,
+        // and keys would reach nothing until the player clicked the game again. The board takes
+        // it back.
+        activateWindow();
+        ui->Image1->setFocus();
+    });
 }
 
 void TFormMain::N7Click() {

@@ -5,6 +5,7 @@
 #include "DisplayGuard.h"
 #include "KelvaneAddresses.h"
 #include "UFormMain.h"
+#include "WindowShowing.h"
 
 #include <QApplication>
 
@@ -22,6 +23,6 @@ int main(int argc, char* argv[]) {
     display.connected();
     setUpApplication(app);
     TFormMain FormMain;
-    FormMain.show();
+    ShowMainWindow(FormMain);
     return QApplication::exec();
 }

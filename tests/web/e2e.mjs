@@ -1,0 +1,151 @@
+// The web page played as a player meets it, in headless Chromium with real mouse clicks and key
+// presses: the page and its window, what a screen reader finds on it, Start from the "游戏" menu, every tile of the well read back
+// from the canvas, pause, moves and turns, the About box opened and closed twice while the game
+// runs on, and Exit to the page that says the game has ended. The steps share one page and run
+// in order; each later step needs the earlier ones.
+//
+//   node e2e.mjs SITE_FOLDER TILE_SHEET
+
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { openSite, windowsOf, canvasOf, waitFor, mainTitle, mainWindow, startFromMenu } from "./site.mjs";
+import { readSheet, tileLooks, picture, findBoard, readCells, pieceOf, boardFault, tileSize } from "./board.mjs";
+
+const [site, sheetFile] = process.argv.slice(2);
+const looks = tileLooks(readSheet(sheetFile));
+const aboutTitle = "关于";
+// Where the commands are in the main window's canvas: the menu bar's captions; the About box's
+// close button (its form's Button1).
+const aboutMenu = { x: 97, y: 8 };
+const exitMenu = { x: 135, y: 8 };
+const closeButton = { x: 277, y: 228 };
+const longerThanATickMs = 800;
+
+let opened;
+let page;
+let origin;
+
+const windowTitled = async (title) => (await windowsOf(page)).find((w) => w.title === title);
+const click = async (title, at) => {
+  const { canvas } = await windowTitled(title);
+  await page.mouse.click(canvas.x + at.x, canvas.y + at.y);
+};
+const cellsNow = async () => readCells(picture(await canvasOf(page, mainTitle)), origin, looks);
+const pieceNow = async () => pieceOf(await cellsNow());
+const shifted = (cells, dc, dr) => cells.map((cell) => {
+  const [col, row] = cell.split(",").map(Number);
+  return `${col + dc},${row + dr}`;
+}).sort();
+
+before(async () => {
+  opened = await openSite(site);
+  page = opened.page;
+});
+
+after(async () => opened?.close());
+
+test("the page shows the game's window centred, with its title and icon", async () => {
+  assert.equal(await page.title(), mainTitle);
+  assert.equal(await page.$eval("link[rel=icon]", (link) => link.getAttribute("href")), "favicon.png");
+  const main = await mainWindow(page);
+  const viewport = page.viewport();
+  // The window with its frame, centred on the page give or take the frame's few pixels.
+  assert.ok(Math.abs(main.canvas.x + main.canvas.width / 2 - viewport.width / 2) <= 6, JSON.stringify(main));
+  assert.ok(Math.abs(main.canvas.y + main.canvas.height / 2 - viewport.height / 2) <= 16, JSON.stringify(main));
+  assert.equal(await page.$eval("#loading", (note) => note.hidden), true);
+});
+
+// What a screen reader gets: the browser's accessibility tree, through the DevTools protocol.
+const readerSees = async () => {
+  const cdp = await page.createCDPSession();
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  return nodes.filter((node) => !node.ignored).map((node) => ({
+    role: node.role?.value, name: node.name?.value ?? "", description: node.description?.value ?? "",
+  }));
+};
+
+test("a screen reader finds the menus and the board, in Chinese, with nothing to press first", async () => {
+  const seen = await waitFor(page, readerSees, (nodes) => nodes.some((node) => node.role === "menubar"));
+  const items = seen.filter((node) => node.role === "menuitem").map((node) => node.name);
+  assert.deepEqual(items, ["游戏", "设置", "关于", "退出"]);
+  assert.ok(seen.some((node) => node.name === "游戏区"));
+  assert.ok(seen.some((node) => node.description === "未开始"));
+  assert.deepEqual(seen.filter((node) => /[A-Za-z]{3}/.test(node.name) && !node.name.includes("Kelvane")), []);
+});
+
+test("Start from the game menu draws the walls and one piece, every tile pixel for pixel", async () => {
+  await startFromMenu(page);
+  origin = await waitFor(page, async () => findBoard(picture(await canvasOf(page, mainTitle)), looks), Boolean);
+  const cells = await waitFor(page, cellsNow, (c) => pieceOf(c).cells.length > 0);
+  assert.equal(boardFault(cells), "");
+  const piece = pieceOf(cells);
+  assert.ok(piece.cells.length === 3 || piece.cells.length === 4, piece.cells.join(" "));
+});
+
+test("Return pauses: the piece stays put longer than a tick", async () => {
+  await page.keyboard.press("Enter");
+  const paused = await pieceNow();
+  await new Promise((resolve) => setTimeout(resolve, longerThanATickMs));
+  assert.deepEqual(await pieceNow(), paused);
+});
+
+test("a paused piece follows the arrow keys, one cell a press, and turns", async () => {
+  for (const [key, dc] of [["ArrowLeft", -1], ["ArrowRight", 1], ["ArrowRight", 1], ["ArrowLeft", -1]]) {
+    const before_ = await pieceNow();
+    await page.keyboard.press(key);
+    const moved = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join());
+    assert.deepEqual(moved.cells, shifted(before_.cells, dc, 0), key);
+  }
+  const before_ = await pieceNow();
+  await page.keyboard.press("ArrowUp");
+  const turned = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join(), 1500)
+    .catch(() => null); // a square piece does not change when it turns
+  if (turned) {
+    assert.equal(turned.cells.length, before_.cells.length);
+    assert.equal(turned.tile, before_.tile);
+  }
+  assert.equal(boardFault(await cellsNow()), "");
+  assert.equal(await page.evaluate(() => [scrollX, scrollY].join()), "0,0");
+});
+
+test("Return continues the fall", async () => {
+  const before_ = await pieceNow();
+  await page.keyboard.press("Enter");
+  const fallen = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join(), 3000);
+  assert.deepEqual(fallen.cells, shifted(before_.cells, 0, 1));
+});
+
+test("the About box opens and closes twice while the game runs on", async () => {
+  for (let opening = 0; opening < 2; ++opening) {
+    await click(mainTitle, aboutMenu);
+    await waitFor(page, () => windowTitled(aboutTitle), Boolean);
+    if (opening === 0)
+      await waitFor(page, readerSees, (nodes) => nodes.some((node) => node.role === "button" && node.name === "关闭"));
+    const behind = await pieceNow();
+    await waitFor(page, pieceNow, (p) => p.cells.join() !== behind.cells.join(), 3000);
+    await click(aboutTitle, closeButton);
+    await waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);
+  }
+  // The keyboard is the game's again.
+  const before_ = await pieceNow();
+  await page.keyboard.press("ArrowLeft");
+  await waitFor(page, pieceNow, (p) => p.cells.some((cell) => !before_.cells.includes(cell)));
+});
+
+test("Exit leaves a page that says the game has ended and starts it again", async () => {
+  await click(mainTitle, exitMenu);
+  await page.waitForSelector("#ended:not([hidden])");
+  assert.match(await page.$eval("#ended", (note) => note.innerText), /游戏已结束/);
+  await Promise.all([page.waitForNavigation(), page.click("#again")]);
+  await mainWindow(page);
+});
+
+test("the page fetched nothing from elsewhere and said nothing wrong", () => {
+  // Qt's window frames draw their buttons from pictures inside its own code (data: addresses).
+  const { record, server } = opened;
+  const foreign = record.requests.filter((url) => !url.startsWith(server.url) && !url.startsWith("data:"));
+  assert.deepEqual(foreign, []);
+  assert.deepEqual(record.failed, []);
+  assert.deepEqual(record.errors, []);
+});
