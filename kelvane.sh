@@ -47,7 +47,7 @@ windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix debian-archiv
 # The web page (Debian 13): emscripten, the host's Qt for moc, rcc and uic, what unpacks Debian's
 # Qt source (tools/qt-for-web.sh), the fonts the page carries and fonttools to cut them down,
 # Qt's Chinese texts, and Node.js with npm and Chromium for the browser tests.
-web_packages=(emscripten cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev xz-utils
+web_packages=(emscripten cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev debian-archive-keyring xz-utils
     ca-certificates fonttools fonts-liberation fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n gzip
     nodejs npm chromium)
 

@@ -30,16 +30,11 @@ exec 3>&1 1>&2
 
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$tools/debian-apt.sh"
+source "$tools/qt-cache.sh"
 toolchain=$(cd "$tools/../cmake" && pwd)/mingw-w64-x86_64.cmake
-if [[ $(id -u) -eq 0 ]]; then
-    cache=${KELVANE_QT_WINDOWS_CACHE:-/var/cache/kelvane}
-else
-    cache=${KELVANE_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvane}
-fi
+cache=$(qt_cache_root "${KELVANE_QT_WINDOWS_CACHE:-}")
 
-# The Windows Qt must be the very version of the host's, whose moc, rcc and uic build for it.
-# The version of the source package it was built from, which apt is asked for.
-if ! version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null); then
+if ! version=$(host_qt_version); then
     echo "$cache (first the host's qt6-base-dev, which ./kelvane.sh windows installs)" >&3
     exit 1
 fi
@@ -85,35 +80,16 @@ tool_versions() {
 }
 versions=$(tool_versions)
 key=$({
-    cat "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$toolchain"
+    cat "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$tools/qt-cache.sh" "$toolchain"
     printf '%s\n' "${configure_options[@]}" "$versions"
 } | sha256sum | cut -c1-12)
 prefix=$cache/qt-${version//[^A-Za-z0-9.+-]/_}-mingw-w64-$key
-# Ends the script with the folder when that Qt is built.
-print_if_built() {
-    if [[ -f $prefix/built ]]; then
-        echo "$prefix" >&3
-        exit 0
-    fi
-}
-print_if_built
-if [[ ${1:-} == --cached ]]; then
-    echo "$prefix" >&3
-    exit 1
-fi
-
-work=$prefix.build
-mkdir -p "$cache"
-exec 9>"$prefix.lock"
-flock 9
-print_if_built # another run may have built it while this one waited
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix"
+qt_cache_take "$@"
 
 # ---- Debian's source of this Qt, kept with the result ----
 
 fetch_debian_source qt6-base "$version" "$prefix/source"
-cp "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$toolchain" "$prefix/source/"
+cp "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$tools/qt-cache.sh" "$toolchain" "$prefix/source/"
 
 # ---- Qt for Windows ----
 
@@ -131,17 +107,12 @@ cmake --install "$work/build"
 # same files on every system.
 mkdir -p "$prefix/translations"
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$prefix/translations/"
-# What whoever passes this Qt on must pass on with it: its licences, and Debian's account of the
-# licence of every file of the source.
-mkdir -p "$prefix/licenses"
-cp "$prefix"/source/qt6-base/LICENSES/*.txt "$prefix/licenses/"
-cp "$prefix/source/qt6-base/debian/copyright" "$prefix/licenses/debian-copyright"
+qt_cache_keep_licences
 # How it was built, beside the source it was built from, which the .dsc and tarballs hold.
-rm -rf "$prefix/source/qt6-base"
 {
     echo "Qt $version for 64-bit Windows, built $(date -u +%F) on Debian $(cat /etc/debian_version)"
     echo "from Debian's source package qt6-base $version (the .dsc and tarballs here)"
-    echo "by qt-for-windows.sh (here, with debian-apt.sh, which it sources, and the toolchain file"
+    echo "by qt-for-windows.sh (here, with debian-apt.sh and qt-cache.sh, which it sources, and the toolchain file"
     echo "mingw-w64-x86_64.cmake), cache key $key."
     echo
     echo "Configure line (the source unpacked with dpkg-source -x into qt6-base):"
@@ -153,6 +124,4 @@ rm -rf "$prefix/source/qt6-base"
     echo "host C++ compiler: $(c++ --version | head -n 1)"
     echo "ninja: $(ninja --version)"
 } >"$prefix/source/BUILD.txt"
-echo "Qt $version for Windows, built $(date -u +%F)" >"$prefix/built"
-rm -rf "$work"
-echo "$prefix" >&3
+qt_cache_done "Qt $version for Windows"
