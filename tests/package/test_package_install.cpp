@@ -246,6 +246,9 @@ void PackageInstall::controlFields_data() {
                                   << runTool(QStringLiteral("dpkg"), {"--print-architecture"}).out;
     QTest::newRow("Maintainer") << "Maintainer"
                                 << "Kelvane <" KELVANE_MAIL_ADDRESS ">";
+    // A native window on Wayland and Qt's own texts in Chinese, which the README promises.
+    QTest::newRow("Recommends") << "Recommends"
+                                << "qt6-wayland, qt6-translations-l10n";
 }
 
 void PackageInstall::controlFields() {
