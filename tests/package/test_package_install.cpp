@@ -370,7 +370,7 @@ void PackageInstall::manualPageRenders() {
     QVERIFY2(!man.out.contains(QStringLiteral("warning")), qPrintable(man.out));
     const QString text = QString(man.out).remove(QRegularExpression(QStringLiteral(".\b")));
     for (const char* expected : {"kelvane - falling-block puzzle game", "HOW TO PLAY", "--help", "--version",
-                                 "Kelvane " KELVANE_VERSION, "reads and writes no files"}) {
+                                 "Kelvane " KELVANE_VERSION, "keeps no files of its own"}) {
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
     // A row of the keys' table, its two cells side by side on one line between rules.
