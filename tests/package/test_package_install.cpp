@@ -422,6 +422,16 @@ void PackageInstall::metainfoIsValid() {
         runTool(QStringLiteral("appstreamcli"), {"validate", "--pedantic", "--no-net", inRoot(metainfo)});
     QVERIFY2(pedantic.ok, qPrintable(pedantic.out));
     QVERIFY2(findings(pedantic.out).isEmpty(), qPrintable(pedantic.out));
+    // The screenshot software centres show is the README's, published beside the home page.
+    QFile file(inRoot(metainfo));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QRegularExpression source(QStringLiteral("<image type=\"source\"[^>]*>([^<]*)</image>"));
+    const QRegularExpressionMatch image = source.match(QString::fromUtf8(file.readAll()));
+    QVERIFY(image.hasMatch());
+    const QString homePage = QStringLiteral(KELVANE_HOMEPAGE_URL);
+    QVERIFY2(image.captured(1) == homePage + QStringLiteral("screenshot.png") ||
+                 image.captured(1) == homePage + QStringLiteral("/screenshot.png"),
+             qPrintable(image.captured(1)));
 }
 
 // What a user's desktop does with the menu entry: run its command, found on the user's PATH.
