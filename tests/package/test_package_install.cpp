@@ -369,9 +369,11 @@ void PackageInstall::manualPageRenders() {
     QVERIFY2(man.ok, qPrintable(man.out));
     QVERIFY2(!man.out.contains(QStringLiteral("warning")), qPrintable(man.out));
     const QString text = QString(man.out).remove(QRegularExpression(QStringLiteral(".\b")));
+    // Words apart from the spaces a justified line puts between them (groff 1.23 widens more).
+    const QString words = text.simplified();
     for (const char* expected : {"kelvane - falling-block puzzle game", "HOW TO PLAY", "--help", "--version",
                                  "Kelvane " KELVANE_VERSION, "keeps no files of its own"}) {
-        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY2(words.contains(QString::fromUtf8(expected)), expected);
     }
     // A row of the keys' table, its two cells side by side on one line between rules.
     const QRegularExpression row(QStringLiteral("^\\s*\\S\\s*Left, Right\\s+\\S\\s*move the piece one cell\\s+\\S\\s*$"),
