@@ -246,6 +246,9 @@ void PackageInstall::controlFields_data() {
                                   << runTool(QStringLiteral("dpkg"), {"--print-architecture"}).out;
     QTest::newRow("Maintainer") << "Maintainer"
                                 << "Kelvane <" KELVANE_MAIL_ADDRESS ">";
+    // A native window on Wayland and Qt's own texts in Chinese, which the README promises.
+    QTest::newRow("Recommends") << "Recommends"
+                                << "qt6-wayland, qt6-translations-l10n";
 }
 
 void PackageInstall::controlFields() {
@@ -366,9 +369,11 @@ void PackageInstall::manualPageRenders() {
     QVERIFY2(man.ok, qPrintable(man.out));
     QVERIFY2(!man.out.contains(QStringLiteral("warning")), qPrintable(man.out));
     const QString text = QString(man.out).remove(QRegularExpression(QStringLiteral(".\b")));
+    // Words apart from the spaces a justified line puts between them (groff 1.23 widens more).
+    const QString words = text.simplified();
     for (const char* expected : {"kelvane - falling-block puzzle game", "HOW TO PLAY", "--help", "--version",
-                                 "Kelvane " KELVANE_VERSION, "reads and writes no files"}) {
-        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+                                 "Kelvane " KELVANE_VERSION, "keeps no files of its own"}) {
+        QVERIFY2(words.contains(QString::fromUtf8(expected)), expected);
     }
     // A row of the keys' table, its two cells side by side on one line between rules.
     const QRegularExpression row(QStringLiteral("^\\s*\\S\\s*Left, Right\\s+\\S\\s*move the piece one cell\\s+\\S\\s*$"),
@@ -419,6 +424,16 @@ void PackageInstall::metainfoIsValid() {
         runTool(QStringLiteral("appstreamcli"), {"validate", "--pedantic", "--no-net", inRoot(metainfo)});
     QVERIFY2(pedantic.ok, qPrintable(pedantic.out));
     QVERIFY2(findings(pedantic.out).isEmpty(), qPrintable(pedantic.out));
+    // The screenshot software centres show is the README's, published beside the home page.
+    QFile file(inRoot(metainfo));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QRegularExpression source(QStringLiteral("<image type=\"source\"[^>]*>([^<]*)</image>"));
+    const QRegularExpressionMatch image = source.match(QString::fromUtf8(file.readAll()));
+    QVERIFY(image.hasMatch());
+    const QString homePage = QStringLiteral(KELVANE_HOMEPAGE_URL);
+    QVERIFY2(image.captured(1) == homePage + QStringLiteral("screenshot.png") ||
+                 image.captured(1) == homePage + QStringLiteral("/screenshot.png"),
+             qPrintable(image.captured(1)));
 }
 
 // What a user's desktop does with the menu entry: run its command, found on the user's PATH.
