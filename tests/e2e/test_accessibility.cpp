@@ -349,6 +349,11 @@ void AccessibilityTest::removedRowIsAnnounced() {
 void AccessibilityTest::actionsWhilePausedKeepTheBoard() {
     const qsizetype from = now();
     QVERIFY2(game_.x().keys({"Return"}), qPrintable(game_.x().lastFailure()));
+    // The game ran on while the removed row was told, so another row may have gone by the pause.
+    const int score = board_.describedScore(from, described::pausedState, screenTimeout);
+    QVERIFY2(score >= score_ && score % TDispGroup::rowScore == 0,
+             qPrintable("not paused, or at a wrong score:\n" + reader_.events().describe(from)));
+    score_ = score;
     VERIFY_EMPTY(announced(from, paused(score_)));
     const QRect playfield(QPoint(standardBoard.left, standardBoard.top) * standardTileSize,
                           QPoint(standardBoard.right, standardBoard.bottom) * standardTileSize -
