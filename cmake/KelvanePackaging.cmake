@@ -49,6 +49,19 @@ if(TARGET kelvane)
     if(UNIX AND NOT APPLE)
         include(cmake/KelvaneDebianDocs.cmake)
     endif()
+    # kelvane.exe's version resource takes the project's version; the manifest and the icon it
+    # embeds are its dependencies.
+    if(WIN32)
+        set(patch 0)
+        if(PROJECT_VERSION_PATCH)
+            set(patch ${PROJECT_VERSION_PATCH})
+        endif()
+        set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/kelvane.rc TARGET_DIRECTORY kelvane APPEND PROPERTY
+            COMPILE_DEFINITIONS KELVANE_VERSION=${PROJECT_VERSION} KELVANE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+                                KELVANE_VERSION_MINOR=${PROJECT_VERSION_MINOR} KELVANE_VERSION_PATCH=${patch})
+        set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/kelvane.rc TARGET_DIRECTORY kelvane APPEND PROPERTY
+            OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/resources/kelvane.manifest ${PROJECT_SOURCE_DIR}/resources/kelvane.ico)
+    endif()
 endif()
 
 set(CPACK_PACKAGE_NAME kelvane)
