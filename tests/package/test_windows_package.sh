@@ -103,14 +103,15 @@ play_in() { # folder program
         fail "the game from the $3 did not play through"
     }
 }
-# The prefix's registry, less what Wine itself changes at every start (its display driver's
-# keys and their dates).
+# The prefix's registry, less what Wine itself changes at every start and on every display (its
+# display driver's keys, their dates, the display's modes and its passing system parameters).
 registry() {
     local hive
     for hive in HKLM HKCU; do
         wine reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1 || fail "wine reg export $hive failed"
         iconv -f UTF-16LE -t UTF-8 "$work/$hive.reg" | tr -d '\r' |
-            awk '/^\[/ { skip = index($0, "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\") == 1 }
+            awk '/^\[/ { skip = index($0, "[HKEY_LOCAL_MACHINE\\System\\") == 1 && index($0, "\\Control\\Video\\") > 0 ||
+                                  index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
                  !skip && !/^"DriverDateData"=/'
     done
 }
@@ -158,7 +159,11 @@ install_as() {
     local target windows_folder
     windows_folder="C:\\$(tr '/' '\\' <<<"$installed")"
     target=$(strings -e l "$entry")
-    grep -qx 'kelvane.exe' <<<"$target" && grep -qxF "$windows_folder" <<<"$target" ||
+    # (the folder whole, or its names one by one in the shortcut's list of items).
+    local joined
+    joined=$(tr '\n' '\\' <<<"$target")
+    grep -qx 'kelvane.exe' <<<"$target" &&
+        { grep -qxF "$windows_folder" <<<"$target" || [[ $joined == *"${windows_folder#C:\\}\\kelvane.exe"* ]]; } ||
         fail "the Start-menu entry does not name $windows_folder\\kelvane.exe: $target"
     # The entry in the list of programs, as Windows' Settings read it.
     local listed
