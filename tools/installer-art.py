@@ -67,7 +67,7 @@ def main():
     # and a piece of three cells falling towards the gap.
     welcome = canvas(164, 314, (24, 24, 40))
     wall = tile(sheet, colours[-1])
-    left, floor = 10, 314 - 10 - TILE
+    left, floor = (164 - 10 * TILE) // 2, 314 - 10 - TILE
     for y in range(10, 314 - 10, TILE):
         put(welcome, wall, left, y)
         put(welcome, wall, left + 9 * TILE, y)
@@ -79,14 +79,14 @@ def main():
         for column in range(8):
             if column != gap:
                 put(welcome, tile(sheet, colours[(n * 3 + column) % (len(colours) - 1)]), left + (column + 1) * TILE, y)
-    piece = tile(sheet, colours[0])
+    piece = tile(sheet, colours[4 % len(colours)])
     for column, row in ((5, 9), (5, 10), (6, 10)):
         put(welcome, piece, left + (column + 1) * TILE, 10 + row * TILE)
     write_bmp(resources / "installer-welcome.bmp", welcome)
 
     # The header picture: a piece of four cells at the right, on the page's white.
     header = canvas(150, 57, (255, 255, 255))
-    for column, row, colour in ((0, 1, 1), (1, 1, 1), (2, 1, 1), (1, 0, 1), (4, 2, 2), (5, 2, 3), (6, 2, 4)):
+    for column, row, colour in ((0, 1, 5), (1, 1, 5), (2, 1, 5), (1, 0, 5), (4, 1, 2), (4, 2, 2), (5, 2, 2)):
         put(header, tile(sheet, colours[colour % len(colours)]), 40 + column * TILE, 4 + row * TILE)
     write_bmp(resources / "installer-header.bmp", header)
 
