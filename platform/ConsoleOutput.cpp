@@ -40,15 +40,17 @@ void writeStandard(DWORD which, std::FILE* stream, const QString& text) {
     }
 }
 
-// Whether the program was given a console or standard handles (a pipe, a file) by the program
-// that started it.
+// Whether the program was given a console or a standard output (a pipe, a file) by the program
+// that started it: cmd.exe hands a redirected output on as its own standard handle.
 bool hasStandardOutput() {
     if (GetConsoleWindow() != nullptr)
         return true;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     GetStartupInfoW(&startup);
-    return (startup.dwFlags & STARTF_USESTDHANDLES) != 0;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    return (startup.dwFlags & STARTF_USESTDHANDLES) != 0 ||
+           (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN);
 }
 // The console of the program that started this one (cmd.exe, PowerShell), if it has one.
 bool writeParentConsole(const QString& out, const QString& err) {

@@ -3,7 +3,8 @@
 // titled "Kelvane" instead; once the box is closed, the program ends with its documented status.
 // The real program beside this test is started, its box read through the Windows API, and its
 // OK button pressed. Started from a console prompt instead (here: from this test, given a
-// console of its own, as cmd.exe has one), the same answers are written in that console.
+// console of its own, as cmd.exe has one), the same answers are written in that console; and
+// with its output redirected (kelvane --help > file), in the file.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,16 +19,27 @@ constexpr int boxTimeoutMs = 20000;
 constexpr DWORD exitTimeoutMs = 10000;
 constexpr int pollMs = 50;
 
-// kelvane.exe beside this test, started with `arguments` and no standard handles, as Explorer
-// and cmd.exe start a program of the GUI subsystem.
-PROCESS_INFORMATION startKelvane(const QString& arguments, DWORD flags = 0) {
+// kelvane.exe beside this test, started with `arguments` as Explorer and cmd.exe start a
+// program of the GUI subsystem: with no standard handles, or with cmd.exe's own standard
+// handles inherited when its output is redirected (`output`, as "kelvane --help > file").
+PROCESS_INFORMATION startKelvane(const QString& arguments, DWORD flags = 0, HANDLE output = nullptr) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvane.exe");
     std::wstring commandLine = (QStringLiteral("\"kelvane.exe\" ") + arguments).toStdWString();
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(reinterpret_cast<const wchar_t*>(program.utf16()), commandLine.data(), nullptr, nullptr,
-                        FALSE, flags, nullptr, nullptr, &startup, &started))
+    // Wine hands this process's standard handles on to the program: they are what it is given.
+    const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    HANDLE saved[3];
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = GetStdHandle(streams[i]);
+        SetStdHandle(streams[i], i == 0 ? nullptr : output);
+    }
+    const bool ok = CreateProcessW(reinterpret_cast<const wchar_t*>(program.utf16()), commandLine.data(), nullptr,
+                                   nullptr, output != nullptr, flags, nullptr, nullptr, &startup, &started);
+    for (int i = 0; i < 3; ++i)
+        SetStdHandle(streams[i], saved[i]);
+    if (!ok)
         qFatal("%s did not start", qPrintable(program));
     return started;
 }
@@ -124,6 +136,8 @@ private slots:
     void answersInAMessageBox();
     void answersInTheConsole_data() { answers(); }
     void answersInTheConsole();
+    void answersInARedirectedOutput_data() { answers(); }
+    void answersInARedirectedOutput();
 
 private:
     static void answers();
@@ -180,6 +194,34 @@ void WindowsStart::answersInTheConsole() {
     QVERIFY2(!box.window, qPrintable(QStringLiteral("a message box instead: ") + box.text));
     QVERIFY2(ended, "the program did not end");
     QVERIFY2(written.startsWith(text), qPrintable(QStringLiteral("the console holds: ") + written));
+    QCOMPARE(exitCode, status);
+}
+
+void WindowsStart::answersInARedirectedOutput() {
+    QFETCH(QString, option);
+    QFETCH(QString, text);
+    QFETCH(int, status);
+    FreeConsole();
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    QVERIFY(CreatePipe(&readEnd, &writeEnd, &inherited, 1 << 16));
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    const PROCESS_INFORMATION started = startKelvane(option, 0, writeEnd);
+    CloseHandle(writeEnd);
+    const bool endedAlone = WaitForSingleObject(started.hProcess, exitTimeoutMs) == WAIT_OBJECT_0;
+    const Box box = endedAlone ? Box{} : findBox(started.dwProcessId);
+    const auto [ended, exitCode] = ending(started);
+    QByteArray written;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        written.append(buffer, static_cast<qsizetype>(read));
+    CloseHandle(readEnd);
+    QVERIFY2(!box.window, qPrintable(QStringLiteral("a message box instead: ") + box.text));
+    QVERIFY2(ended, "the program did not end");
+    // In bytes of the program's code page, UTF-8.
+    QVERIFY2(QString::fromUtf8(written).startsWith(text), written.constData());
     QCOMPARE(exitCode, status);
 }
 
