@@ -45,6 +45,13 @@ name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConf
 zip=$build/$name.zip
 installer=$build/$name.exe
 [[ -n $name && -f $zip && -f $installer ]] || fail "cpack made no $name.zip and $name.exe in $build"
+# The installer says what it installs (its version resource, UTF-16 texts each after its key).
+version_texts=$(wrestool --extract --type=16 --raw "$installer" | iconv -f UTF-16LE -t UTF-8 | tr '\0' '\n' | grep -a -v '^$')
+for pair in "ProductName Kelvane" "ProductVersion 2.9" "FileVersion 2.9"; do
+    read -r key text <<<"$pair"
+    grep -a -A1 "$key\$" <<<"$version_texts" | tail -1 | grep -qx "$text" ||
+        fail "the installer's $key is not $text"
+done
 echo "zip: $(du -k "$zip" | cut -f1) KiB; installer: $(du -k "$installer" | cut -f1) KiB;" \
     "unpacked: $(unzip -l "$zip" | tail -1 | awk '{print int($1 / 1024)}') KiB"
 
