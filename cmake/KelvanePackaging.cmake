@@ -49,6 +49,19 @@ if(TARGET kelvane)
     if(UNIX AND NOT APPLE)
         include(cmake/KelvaneDebianDocs.cmake)
     endif()
+    # kelvane.exe's version resource takes the project's version; the manifest and the icon it
+    # embeds are its dependencies.
+    if(WIN32)
+        set(patch 0)
+        if(PROJECT_VERSION_PATCH)
+            set(patch ${PROJECT_VERSION_PATCH})
+        endif()
+        set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/kelvane.rc TARGET_DIRECTORY kelvane APPEND PROPERTY
+            COMPILE_DEFINITIONS KELVANE_VERSION=${PROJECT_VERSION} KELVANE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+                                KELVANE_VERSION_MINOR=${PROJECT_VERSION_MINOR} KELVANE_VERSION_PATCH=${patch})
+        set_property(SOURCE ${PROJECT_SOURCE_DIR}/resources/kelvane.rc TARGET_DIRECTORY kelvane APPEND PROPERTY
+            OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/resources/kelvane.manifest ${PROJECT_SOURCE_DIR}/resources/kelvane.ico)
+    endif()
 endif()
 
 set(CPACK_PACKAGE_NAME kelvane)
@@ -81,14 +94,16 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, fonts-lib
 # Qt's own texts (the buttons of its message boxes) in Chinese, without which they are English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 
-# Windows: `cpack` makes a zip of the game's folder and an installer (NSIS) that puts it in
-# Program Files, with a Start-menu entry and a desktop shortcut, and an uninstaller in the
-# system's list of programs that removes all of it.
+# Windows: `cpack` makes a zip of the game's folder and an installer (NSIS, from
+# cmake/nsis/NSIS.template.in) in Chinese that puts it in the user's programs folder, or in
+# Program Files for all users, with a Start-menu entry for the game and an entry in the system's
+# list of programs, whose uninstaller removes all of it.
 if(WIN32)
     set(CPACK_GENERATOR ZIP NSIS)
+    list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
     set(CPACK_PACKAGE_FILE_NAME "kelvane-${PROJECT_VERSION}-windows-x86_64")
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Kelvane)
-    set(CPACK_PACKAGE_EXECUTABLES kelvane Kelvane)
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Kelvane)
     set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt)
     set(CPACK_NSIS_DISPLAY_NAME Kelvane)
     set(CPACK_NSIS_PACKAGE_NAME Kelvane)
@@ -96,13 +111,95 @@ if(WIN32)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/kelvane.ico)
     set(CPACK_NSIS_INSTALLED_ICON_NAME kelvane.exe)
     set(CPACK_NSIS_URL_INFO_ABOUT "${KELVANE_HOMEPAGE_URL}")
+    set(CPACK_NSIS_HELP_LINK "${KELVANE_HOMEPAGE_URL}")
     set(CPACK_NSIS_CONTACT "${KELVANE_MAIL_ADDRESS}")
-    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-    set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-    # A 64-bit installer for a 64-bit game, which a 64-bit Windows (and Wine) runs without its
-    # 32-bit layer.
-    set(CPACK_NSIS_DEFINES "  Target amd64-unicode")
+    # The pages' pictures, drawn from the game's tiles by tools/installer-art.py.
+    set(CPACK_KELVANE_NSIS_WELCOME ${PROJECT_SOURCE_DIR}/resources/installer-welcome.bmp)
+    set(CPACK_KELVANE_NSIS_HEADER ${PROJECT_SOURCE_DIR}/resources/installer-header.bmp)
+    set(CPACK_KELVANE_COPYRIGHT "© 2026 The Kelvane developers")
+    # The installer's own version resource takes four numbers.
+    set(version4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+    if(PROJECT_VERSION_PATCH)
+        set(version4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+    endif()
+    set(CPACK_KELVANE_NSIS_VERSION4 ${version4})
     set(CPACK_STRIP_FILES ON)
+
+    # The Debian packages of what the folder ships besides the game, as this host has them.
+    set(KELVANE_MINGW_VERSIONS "${PROJECT_BINARY_DIR}/mingw-w64-versions.txt")
+    set(components "")
+    find_program(KELVANE_DPKG_QUERY dpkg-query)
+    if(KELVANE_DPKG_QUERY)
+        execute_process(COMMAND ${KELVANE_DPKG_QUERY} -W
+            "-f=\${Package} \${Version}, from the Debian source package \${source:Package} \${source:Version}\n"
+            gcc-mingw-w64-x86-64-posix-runtime mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
+            binutils-mingw-w64-x86-64 qt6-translations-l10n
+            OUTPUT_VARIABLE components ERROR_QUIET)
+    endif()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} --version OUTPUT_VARIABLE compiler ERROR_QUIET)
+    string(REGEX REPLACE "\n.*" "" compiler "${compiler}")
+    file(WRITE "${KELVANE_MINGW_VERSIONS}" "The compiler: ${compiler}\nDebian's packages:\n${components}")
+    function(kelvane_component_version out package)
+        set(${out} "(unknown)" PARENT_SCOPE)
+        if(components MATCHES "(^|\n)${package} ([^\n]*)")
+            set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+        endif()
+    endfunction()
+    kelvane_component_version(runtime gcc-mingw-w64-x86-64-posix-runtime)
+    kelvane_component_version(winpthreads mingw-w64-x86-64-dev)
+    kelvane_component_version(translations qt6-translations-l10n)
+    get_filename_component(qt_build "${KELVANE_QT_PREFIX}" NAME)
+    set(release_source "${CPACK_PACKAGE_FILE_NAME}-source.tar.xz")
+    # README.txt in the game's folder: every component shipped, its version, its licence and
+    # where its source is.
+    file(WRITE "${PROJECT_BINARY_DIR}/README.txt" "Kelvane ${PROJECT_VERSION} for Windows
+====
+
+What this folder holds, with the version, the licence (in licenses/) and the source of each.
+The source archive named below is published beside this release's zip and installer, with
+SHA-256 sums of all three in SHA256SUMS.
+
+kelvane.exe
+  Kelvane ${PROJECT_VERSION}, GNU GPL 3.0 or later (licenses/Kelvane/GPL-3.0-or-later.txt); its
+  pictures CC0 1.0 (licenses/Kelvane/CC0-1.0.txt).
+  Source: kelvane.tar.gz in ${release_source}; ${KELVANE_HOMEPAGE_URL}
+
+Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms/qwindows.dll, styles/*.dll
+  Qt ${Qt6Core_VERSION} (Core, Gui, Widgets, the Windows platform plugin and the Windows style),
+  built as ${qt_build} from Debian's qt6-base source package; GNU LGPL 3.0
+  (licenses/Qt/LGPL-3.0-only.txt, with the GNU GPL 3.0 it builds on), its third-party parts as
+  Debian's copyright file states (licenses/Qt/debian-copyright).
+  Source: qt/ in ${release_source}: the .dsc and tarballs as built, BUILD.txt with the configure
+  line, and qt-for-windows.sh, the script that built it.
+
+translations/qtbase_zh_CN.qm
+  Qt's own texts in Chinese: ${translations}; GNU LGPL 3.0 (licenses/Qt).
+  Source: Debian's qt6-translations source package of that version.
+
+libstdc++-6.dll, libgcc_s_seh-1.dll
+  GCC's runtime libraries for MinGW-w64: ${runtime}; GNU GPL 3.0 or later with the GCC Runtime
+  Library Exception (licenses/MinGW/gcc-mingw-w64-base.txt).
+  Source: Debian's gcc-mingw-w64 source package of that version.
+
+libwinpthread-1.dll
+  MinGW-w64's winpthreads: ${winpthreads}; MIT and BSD-style licences
+  (licenses/MinGW/mingw-w64-common.txt).
+  Source: Debian's mingw-w64 source package of that version.
+
+The MinGW-w64 compiler and packages the program was built with are listed in
+mingw-w64-versions.txt in ${release_source}.
+")
+    install(FILES "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
+    # The release: the zip, the installer, the source archive and SHA256SUMS.
+    add_custom_target(windows_release
+        COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
+        COMMAND ${CMAKE_CPACK_COMMAND} -G NSIS
+        COMMAND ${CMAKE_COMMAND} -DQT=${KELVANE_QT_PREFIX} -DBUILD=${PROJECT_BINARY_DIR}
+                -DNAME=${CPACK_PACKAGE_FILE_NAME} -DSOURCE=${PROJECT_SOURCE_DIR} -DMINGW=${KELVANE_MINGW_VERSIONS}
+                -P ${PROJECT_SOURCE_DIR}/cmake/KelvaneWindowsRelease.cmake
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+        COMMENT "The Windows release: zip, installer, source archive and their SHA-256 sums"
+        VERBATIM)
 endif()
 include(CPack)
 

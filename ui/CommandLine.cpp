@@ -1,13 +1,10 @@
 #include "CommandLine.h"
 
+#include "ConsoleOutput.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QStringList>
-#include <cstdio>
-
-#if defined(Q_OS_WIN)
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -186,39 +183,6 @@ CommandLineOutcome readCommandLine(int argc, const char* const* argv, const QStr
     return readCommandLine(arguments, version);
 }
 
-namespace {
-
-#if defined(Q_OS_WIN)
-// A program of the Windows GUI subsystem started from Explorer has no console and no standard
-// handles: what it prints is lost. Qt's own parser then shows a message box instead.
-bool withoutConsole() {
-    if (GetConsoleWindow() != nullptr)
-        return false;
-    STARTUPINFOW startup;
-    startup.cb = sizeof(startup);
-    GetStartupInfoW(&startup);
-    return (startup.dwFlags & STARTF_USESTDHANDLES) == 0;
-}
-#endif
-
-void write(std::FILE* stream, const QString& text) {
-    if (!text.isEmpty()) {
-        std::fputs(text.toLocal8Bit().constData(), stream);
-    }
-}
-
-} // namespace
-
 void showCommandLineAnswer(const CommandLineOutcome& outcome) {
-#if defined(Q_OS_WIN)
-    if (withoutConsole()) {
-        const QString text = outcome.err.isEmpty() ? outcome.out : outcome.err;
-        const UINT icon = outcome.err.isEmpty() ? MB_ICONINFORMATION : MB_ICONERROR;
-        MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), L"Kelvane",
-                    MB_OK | MB_TOPMOST | MB_SETFOREGROUND | icon);
-        return;
-    }
-#endif
-    write(stdout, outcome.out);
-    write(stderr, outcome.err);
+    showProgramAnswer(outcome.out, outcome.err);
 }

@@ -28,7 +28,7 @@ inline constexpr int usageErrorStatus = 2;
 // ".exe" a Windows program carries ("kelvane").
 [[nodiscard]] QString programName(const QString& path);
 
-// Shows the answer of a command line that does not start the game where its user sees it: on
-// standard output and standard error, or, for a program started without a console on Windows,
-// in a message box, as Qt's own parser shows its answers there.
+// Shows the answer of a command line that does not start the game where its user sees it
+// (showProgramAnswer): on standard output and standard error, in the console a Windows program
+// was started from, or in a message box when it has none.
 void showCommandLineAnswer(const CommandLineOutcome& outcome);

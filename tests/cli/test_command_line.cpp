@@ -88,14 +88,9 @@ void CommandLine::answers_data() {
     error("very long option", {"--" + longArgument.toLatin1()},
           "kelvane: unknown option '--" + longArgument.left(shownLength - 2) + "...'", "--" + longArgument);
     error("control characters", {"--a\x1b[31m\nb"}, "kelvane: unknown option '--a?[31m?b'", "--a\x1b[31m\nb");
-#if defined(Q_OS_WIN)
-    // Windows hands a program its arguments in the ANSI code page, so bytes that are no UTF-8
-    // are read as that code page reads them.
-    const QString unreadable = QString::fromLocal8Bit("\xff\xfex");
-#else
-    // Bytes that are no UTF-8 in a UTF-8 locale: each stands for one replacement character.
+    // Bytes that are no UTF-8, read as the program reads its arguments, in UTF-8 (on Windows,
+    // the code page its manifest names): each stands for one replacement character.
     const QString unreadable = QString::fromUtf8("\uFFFD\uFFFDx");
-#endif
     error("invalid UTF-8", {"\xff\xfex"},
           "kelvane: unexpected argument '" + unreadable + "'; the game takes no arguments", unreadable);
 }

@@ -3,9 +3,11 @@
 # empty Wine prefix:
 # - the zip holds the game's folder and nothing of the build tree; unpacked, the game in it is
 #   played through a whole game, and removing the folder removes all of it;
-# - the installer, run silently, puts the folder in Program Files with a Start-menu entry that
-#   names the game in it and an entry in the system's list of programs; the game the entry names
-#   is played; the uninstaller then takes away all that the installer put there.
+# - the installer, run silently, for the current user (its default) and for all users
+#   (/AllUsers): it puts the folder in the user's programs folder or in Program Files, with one
+#   Start-menu entry that names the game in it and a complete entry in the list of programs
+#   (HKCU or HKLM); the game the entry names is played; the uninstaller then takes away every
+#   file and every registry key that the installer made.
 # A game is played by the end-to-end test given (the harness's e2e_game_over) on Xvfb under
 # openbox. Wine 8 here cannot open a shortcut of a 64-bit installer itself without its 32-bit
 # part, so the entry is read and the program it names started in the folder it names.
@@ -43,15 +45,23 @@ name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConf
 zip=$build/$name.zip
 installer=$build/$name.exe
 [[ -n $name && -f $zip && -f $installer ]] || fail "cpack made no $name.zip and $name.exe in $build"
+# The installer says what it installs (its version resource, UTF-16 texts each after its key).
+version_texts=$(wrestool --extract --type=16 --raw "$installer" | iconv -f UTF-16LE -t UTF-8 | tr '\0' '\n' | grep -a -v '^$')
+for pair in "ProductName Kelvane" "ProductVersion 2.9" "FileVersion 2.9"; do
+    read -r key text <<<"$pair"
+    grep -a -A1 "$key\$" <<<"$version_texts" | tail -1 | grep -qx "$text" ||
+        fail "the installer's $key is not $text"
+done
 echo "zip: $(du -k "$zip" | cut -f1) KiB; installer: $(du -k "$installer" | cut -f1) KiB;" \
     "unpacked: $(unzip -l "$zip" | tail -1 | awk '{print int($1 / 1024)}') KiB"
 
 # What the game's folder holds: the program, Qt's and MinGW's libraries, the platform plugin and
-# the style, Qt's Chinese texts, qt.conf and the licences; nothing else.
+# the style, Qt's Chinese texts, qt.conf, the README that lists them and the licences; nothing else.
 expected=$(sort <<'EOF'
 Qt6Core.dll
 Qt6Gui.dll
 Qt6Widgets.dll
+README.txt
 kelvane.exe
 libgcc_s_seh-1.dll
 libstdc++-6.dll
@@ -80,6 +90,7 @@ new_prefix() { # name
     wineboot --shutdown >/dev/null 2>&1
     wineserver --wait
     files >"$work/$1.before"
+    registry >"$work/$1.registry"
 }
 # The prefix's files, less Wine's own temporary files and the Windows folder Wine keeps.
 files() {
@@ -99,12 +110,27 @@ play_in() { # folder program
         fail "the game from the $3 did not play through"
     }
 }
-# Nothing is left of what was put in the prefix, but what `except` matches.
+# The prefix's registry, less what Wine itself changes at every start and on every display (its
+# display driver's keys, their dates, the display's modes and its passing system parameters).
+registry() {
+    local hive
+    for hive in HKLM HKCU; do
+        wine reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1 || fail "wine reg export $hive failed"
+        iconv -f UTF-16LE -t UTF-8 "$work/$hive.reg" | tr -d '\r' |
+            awk '/^\[/ { skip = index($0, "[HKEY_LOCAL_MACHINE\\System\\") == 1 && index($0, "\\Control\\Video\\") > 0 ||
+                                  index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
+                 !skip && !/^"DriverDateData"=/'
+    done
+}
+# Nothing is left of what was put in the prefix: no file, no registry key or value.
 nothing_left() { # name what
     files >"$work/$1.after"
     local left
     left=$(comm -13 "$work/$1.before" "$work/$1.after")
     [[ -z $left ]] || fail "$2 left behind:"$'\n'"$left"
+    registry >"$work/$1.registry.after"
+    left=$(diff "$work/$1.registry" "$work/$1.registry.after" || true)
+    [[ -z $left ]] || fail "$2 left in the registry:"$'\n'"$left"
 }
 
 # ---- the zip ----
@@ -119,24 +145,61 @@ nothing_left zip "the unpacked game, once its folder was removed,"
 echo "zip: unpacked, played to its end, removed; nothing left"
 
 # ---- the installer ----
-new_prefix installer
-wine "$installer" /S
-wineboot --shutdown >/dev/null 2>&1
-wineserver --wait
-installed="$WINEPREFIX/drive_c/Program Files/Kelvane"
-[[ -f $installed/kelvane.exe ]] || fail "the installer put no kelvane.exe in Program Files\\Kelvane"
-entry=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Kelvane/Kelvane.lnk' | head -1)
-[[ -n $entry ]] || fail "the installer made no Start-menu entry Kelvane"
-# The shortcut names its target and its working folder in UTF-16.
-target=$(strings -e l "$entry")
-grep -qx 'kelvane.exe' <<<"$target" && grep -qx 'C:\\Program Files\\Kelvane' <<<"$target" ||
-    fail "the Start-menu entry does not name Program Files\\Kelvane\\kelvane.exe: $target"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
-wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "Kelvane is not in the system's list of programs"
-play_in 'C:\Program Files\Kelvane' 'C:\Program Files\Kelvane\kelvane.exe' "Start-menu entry"
-wine "$(winepath -w "$installed/Uninstall.exe")" /S
-wineserver --wait
-[[ ! -e $installed ]] || fail "the uninstaller left Program Files\\Kelvane: $(ls -A "$installed")"
-! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left Kelvane in the list of programs"
-nothing_left installer "the installed game, once uninstalled,"
-echo "installer: installed, its Start-menu entry's game played to its end, uninstalled; nothing left"
+# install_as mode (CurrentUser or AllUsers) folder-of-the-game start-menu uninstall-key
+install_as() {
+    local mode=$1 installed=$2 menu=$3 key=$4
+    new_prefix "installer-$mode"
+    local option=()
+    [[ $mode == AllUsers ]] && option=(/AllUsers)
+    wine "$installer" /S "${option[@]}"
+    wineboot --shutdown >/dev/null 2>&1
+    wineserver --wait
+    local folder=$WINEPREFIX/drive_c/$installed
+    [[ -f $folder/kelvane.exe ]] || fail "the installer ($mode) put no kelvane.exe in $installed"
+    # One entry in the Start menu, the game's; no folder of entries, no uninstaller's entry.
+    local entries
+    entries=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/*' -name '*.lnk' | sed 's|.*/Start Menu/||')
+    [[ $entries == "Programs/Kelvane.lnk" ]] || fail "the installer ($mode) made the Start-menu entries: $entries"
+    local entry=$WINEPREFIX/drive_c/$menu/Kelvane.lnk
+    [[ -f $entry ]] || fail "the installer ($mode) made no Start-menu entry in $menu"
+    # The shortcut names its target and its working folder in UTF-16.
+    local target windows_folder
+    windows_folder="C:\\$(tr '/' '\\' <<<"$installed")"
+    target=$(strings -e l "$entry")
+    # (the folder whole, or its names one by one in the shortcut's list of items).
+    local joined
+    joined=$(tr '\n' '\\' <<<"$target")
+    grep -qx 'kelvane.exe' <<<"$target" &&
+        { grep -qxF "$windows_folder" <<<"$target" || [[ $joined == *"${windows_folder#C:\\}\\kelvane.exe"* ]]; } ||
+        fail "the Start-menu entry does not name $windows_folder\\kelvane.exe: $target"
+    # The entry in the list of programs, as Windows' Settings read it.
+    local listed
+    listed=$(wine reg query "$key" 2>/dev/null | tr -d '\r') || fail "Kelvane is not in the list of programs ($key)"
+    local value
+    for value in "DisplayName REG_SZ Kelvane" "DisplayVersion REG_SZ 2.9" "Publisher REG_SZ Kelvane" \
+        "DisplayIcon REG_SZ $windows_folder\\kelvane.exe,0" "HelpLink REG_SZ https://" "URLInfoAbout REG_SZ https://" \
+        "NoModify REG_DWORD 0x1" "NoRepair REG_DWORD 0x1" "EstimatedSize REG_DWORD 0x" \
+        "UninstallString REG_SZ \"$windows_folder\\Uninstall.exe\" /$mode"; do
+        read -r name type text <<<"$value"
+        grep -qF -- "$name    $type    $text" <<<"$listed" || fail "the list of programs lacks $name $type $text:"$'\n'"$listed"
+    done
+    # The size in KiB, as the folder holds it.
+    local size expected
+    size=$(sed -n 's/.*EstimatedSize    REG_DWORD    0x\([0-9a-f]*\).*/\1/p' <<<"$listed")
+    expected=$(du -sk --apparent-size "$folder" | cut -f1)
+    (( 16#$size > expected * 9 / 10 && 16#$size <= expected )) ||
+        fail "EstimatedSize is $((16#$size)) KiB for a folder of $expected KiB"
+    play_in "$windows_folder" "$windows_folder\\kelvane.exe" "Start-menu entry ($mode)"
+    wine "$windows_folder\\Uninstall.exe" /S
+    wineserver --wait
+    [[ ! -e $folder ]] || fail "the uninstaller left $installed: $(ls -A "$folder")"
+    nothing_left "installer-$mode" "the game installed for $mode, once uninstalled,"
+    echo "installer ($mode): installed in $installed, its Start-menu entry's game played to its end," \
+        "uninstalled; nothing left in files or registry"
+}
+user=$(whoami)
+install_as CurrentUser "users/$user/AppData/Local/Programs/Kelvane" \
+    "users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs" \
+    'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
+install_as AllUsers "Program Files/Kelvane" "ProgramData/Microsoft/Windows/Start Menu/Programs" \
+    'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
