@@ -81,7 +81,17 @@ function(kelvane_install_windows_runtime)
     # (GCC's runtime library exception, winpthreads), as Debian's packages of them state them.
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt ${PROJECT_SOURCE_DIR}/LICENSES/CC0-1.0.txt
             DESTINATION licenses/Kelvane)
-    install(DIRECTORY "${qt}/licenses/" DESTINATION licenses/Qt)
+    # Of Qt's licences, those of what the folder holds: Core, Gui, Widgets and the plugins under
+    # the LGPL (with the GPL it adds to) and their bundled libraries' own; not the GPL 2 that Qt
+    # also offers, nor those of its documentation, D-Bus tools, commercial terms or the tools'
+    # exception.
+    install(DIRECTORY "${qt}/licenses/" DESTINATION licenses/Qt
+            PATTERN AFL-2.1.txt EXCLUDE
+            PATTERN GFDL-1.3-no-invariants-only.txt EXCLUDE
+            PATTERN GPL-2.0-only.txt EXCLUDE
+            PATTERN GPL-2.0-or-later.txt EXCLUDE
+            PATTERN LicenseRef-Qt-Commercial.txt EXCLUDE
+            PATTERN Qt-GPL-exception-1.0.txt EXCLUDE)
     foreach(package gcc-mingw-w64-base mingw-w64-common)
         if(NOT EXISTS /usr/share/doc/${package}/copyright)
             message(FATAL_ERROR "No /usr/share/doc/${package}/copyright: the MinGW runtime's licence is needed")
