@@ -4,7 +4,8 @@
 #   ./kelvane.sh test   install what is missing, build with warnings as errors and run every test
 #   ./kelvane.sh sanitize  the same test suite built with the address, undefined-behaviour and leak sanitizers
 #   ./kelvane.sh windows   cross-build the game for Windows with its tests, run them and the game under
-#                          Wine, and make its zip and installer
+#                          Wine, and make its release: the zip, the installer, Qt's source as built
+#                          and their SHA-256 sums
 #   ./kelvane.sh web    build the game as a web page (Qt for the web built once and cached) and
 #                       test it in headless Chromium; the site is left in build/web/site. On
 #                       Debian 12 it runs itself inside a fresh Debian 13 root
@@ -111,6 +112,8 @@ windows)
     cmake --preset windows-e2e
     cmake --build --preset windows-e2e
     ctest --preset windows-e2e
+    # The release: the zip, the installer, Qt's source as built and the SHA-256 sums of the three.
+    cmake --build --preset windows --target windows_release
     ;;
 web)
     # Debian 12's emscripten (3.1.6) and Qt (6.4) are older than the page needs: there it is
