@@ -111,13 +111,17 @@ play_in() { # folder program
     }
 }
 # The prefix's registry, less what Wine itself changes at every start and on every display (its
-# display driver's keys, their dates, the display's modes and its passing system parameters).
+# display driver's keys, their dates, the display's modes, the devices it enumerates, whose
+# names it writes in either case, and its passing system parameters). Nothing the game or its
+# installer writes is under System.
 registry() {
     local hive
     for hive in HKLM HKCU; do
         wine reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1 || fail "wine reg export $hive failed"
         iconv -f UTF-16LE -t UTF-8 "$work/$hive.reg" | tr -d '\r' |
-            awk '/^\[/ { skip = index($0, "[HKEY_LOCAL_MACHINE\\System\\") == 1 && index($0, "\\Control\\Video\\") > 0 ||
+            awk '/^\[/ { skip = index($0, "[HKEY_LOCAL_MACHINE\\System\\") == 1 &&
+                                  (index($0, "\\Control\\Video\\") > 0 || index($0, "\\Enum\\") > 0 ||
+                                   index($0, "\\Control\\DeviceClasses\\") > 0) ||
                                   index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
                  !skip && !/^"DriverDateData"=/'
     done
