@@ -126,39 +126,46 @@ What this site holds, with the version, the licence (in licenses/) and the sourc
 published beside this site, with its SHA-256 sum in SHA256SUMS.
 
 index.html, kelvane.js, kelvane.wasm
-  Kelvane ${PROJECT_VERSION}, GNU GPL 3.0 or later (licenses/Kelvane/GPL-3.0-or-later.txt); its
-  pictures and favicon.png CC0 1.0 (licenses/Kelvane/CC0-1.0.txt).
-  Source: kelvane.tar.gz in ${release_source}; ${KELVANE_HOMEPAGE_URL}
+  Kelvane ${PROJECT_VERSION}, GNU GPL 3.0 or later (licenses/Kelvane/GPL-3.0-or-later.txt);
+  its pictures and favicon.png CC0 1.0 (licenses/Kelvane/CC0-1.0.txt).
+  Source: kelvane.tar.gz in ${release_source}
+  and ${KELVANE_HOMEPAGE_URL}
 
 kelvane.wasm, qtloader.js and the Qt parts of kelvane.js
-  Qt ${Qt6Core_VERSION} (Core, Gui, Widgets and the web platform plugin, linked into the program;
-  qtloader.js, which starts it), built as ${qt_build} from Debian's qt6-base source package;
+  Qt ${Qt6Core_VERSION}: Core, Gui, Widgets and the web platform plugin, linked into the program,
+  and qtloader.js, which starts it; built from Debian's qt6-base source package as
+  ${qt_build}.
   GNU LGPL 3.0 (licenses/Qt/LGPL-3.0-only.txt, with the GNU GPL 3.0 it builds on), its
   third-party parts as Debian's copyright file states (licenses/Qt/debian-copyright).
-  Source: qt/ in ${release_source}: the .dsc and tarballs as built, BUILD.txt with the configure
-  line, and qt-for-web.sh with debian-apt.sh and qt-cache.sh, the scripts that built it.
+  Source: qt/ in ${release_source}:
+  the .dsc and tarballs as built, BUILD.txt with the configure line, and qt-for-web.sh with
+  debian-apt.sh and qt-cache.sh, the scripts that built it.
 
 Qt's own texts in Chinese (qtbase_zh_CN.qm, in kelvane.wasm)
-  ${version_qt6_translations_l10n}; GNU LGPL 3.0 (licenses/Qt).
+  qt6-translations-l10n ${version_qt6_translations_l10n}
+  GNU LGPL 3.0 (licenses/Qt).
   Source: that Debian source package.
 
 Liberation Sans, regular and bold (in kelvane.wasm, cut down to the game's characters)
-  ${version_fonts_liberation}; SIL Open Font License 1.1 (licenses/Fonts/fonts-liberation.txt).
+  fonts-liberation ${version_fonts_liberation}
+  SIL Open Font License 1.1 (licenses/Fonts/fonts-liberation.txt).
   Source: that Debian source package.
 
 DejaVu Sans (in kelvane.wasm, cut down to the game's characters)
-  ${version_fonts_dejavu_core}; the Bitstream Vera licence, with DejaVu's changes in the
-  public domain (licenses/Fonts/fonts-dejavu-core.txt).
+  fonts-dejavu-core ${version_fonts_dejavu_core}
+  The Bitstream Vera licence, DejaVu's changes in the public domain
+  (licenses/Fonts/fonts-dejavu-core.txt).
   Source: that Debian source package.
 
 WenQuanYi Micro Hei (in kelvane.wasm, cut down to the game's characters)
-  ${version_fonts_wqy_microhei}; the Apache License 2.0, or the GNU GPL 3.0 with its font
-  exception (licenses/Fonts/fonts-wqy-microhei.txt).
+  fonts-wqy-microhei ${version_fonts_wqy_microhei}
+  The Apache License 2.0, or the GNU GPL 3.0 with its font exception
+  (licenses/Fonts/fonts-wqy-microhei.txt).
   Source: that Debian source package.
 
-The C and C++ libraries and the loader code of kelvane.wasm and kelvane.js
-  Emscripten's: ${version_emscripten}; as Debian's copyright file of it states
-  (licenses/emscripten.txt).
+The C and C++ libraries and the loader code in kelvane.wasm and kelvane.js
+  emscripten ${version_emscripten}
+  As Debian's copyright file of it states (licenses/emscripten.txt).
   Source: that Debian source package; emscripten-version.txt in
   ${release_source} names the compiler the program was built with.
 ")
