@@ -7,8 +7,9 @@
 #                          Wine, and make its release: the zip, the installer, Qt's source as built
 #                          and their SHA-256 sums
 #   ./kelvane.sh web    build the game as a web page (Qt for the web built once and cached) and
-#                       test it in headless Chromium; the site is left in build/web/site. On
-#                       Debian 12 it runs itself inside a fresh Debian 13 root
+#                       test it in headless Chromium; the site is left in build/web/site, its
+#                       source archive and SHA256SUMS in build/web/release. On Debian 12 it
+#                       runs itself inside a fresh Debian 13 root
 #   ./kelvane.sh deps   only install what is missing for run, test and sanitize
 # Builds run as many jobs as Ninja runs by default (the machine's cores); CMAKE_BUILD_PARALLEL_LEVEL=N
 # in the environment runs N, here and in tools/qt-for-windows.sh.
@@ -126,7 +127,7 @@ web)
         fi
         cache=${KELVANE_QT_WEB_CACHE:-/var/cache/kelvane}
         mkdir -p "$cache"
-        exec tools/fresh-root.sh --share "$cache" --bring-back build/web/site trixie ./kelvane.sh web
+        exec tools/fresh-root.sh --share "$cache" --bring-back build/web/site --bring-back build/web/release trixie ./kelvane.sh web
     fi
     ensure_packages "${web_packages[@]}"
     KELVANE_QT_WEB=$(tools/qt-for-web.sh)
@@ -135,7 +136,8 @@ web)
     cmake --preset web
     cmake --build --preset web
     ctest --preset web
-    echo "The web site: $PWD/build/web/site"
+    cmake --build --preset web --target web_release
+    echo "The web site: $PWD/build/web/site; its source archive and SHA256SUMS: $PWD/build/web/release"
     ;;
 deps)
     ensure_packages "${test_packages[@]}"

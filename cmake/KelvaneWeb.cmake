@@ -1,7 +1,8 @@
 # Kelvane as a web page, built with emscripten against tools/qt-for-web.sh's Qt: what the program
 # carries that a browser does not give it (its platform plugin, its fonts, Qt's Chinese texts),
 # and the site folder: the page, Qt's loader, the program, the icon and the pre-compressed copies
-# a static server can send.
+# a static server can send, with the licences of all it ships; and the source archive of the
+# release beside it.
 
 # Qt's folders, from where its Core package was found: <prefix>/lib/cmake/Qt6Core.
 get_filename_component(KELVANE_QT_PREFIX "${Qt6Core_DIR}/../../.." ABSOLUTE)
@@ -27,6 +28,8 @@ foreach(entry QWasmIntegrationPlugin:QWasmIntegrationPlugin_resources_1 Gui:Gui_
         endif()
     endforeach()
 endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/KelvaneQtLicences.cmake)
 
 find_program(KELVANE_PYFTSUBSET pyftsubset REQUIRED)
 find_program(KELVANE_GZIP gzip REQUIRED)
@@ -81,11 +84,115 @@ function(kelvane_web_program target)
     qt_add_resources(${target} web_texts PREFIX / FILES ${qm} ${PROJECT_SOURCE_DIR}/resources/web/qt.conf)
 endfunction()
 
+# The Debian packages of what the site ships besides the game and Qt, as this host has them, and
+# the emscripten the program is built with, whose C and C++ libraries and loader it carries.
+set(KELVANE_WEB_PACKAGES fonts-liberation fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n emscripten)
+set(components "")
+find_program(KELVANE_DPKG_QUERY dpkg-query)
+if(KELVANE_DPKG_QUERY)
+    execute_process(COMMAND ${KELVANE_DPKG_QUERY} -W
+        "-f=\${Package} \${Version}, from the Debian source package \${source:Package} \${source:Version}\n"
+        ${KELVANE_WEB_PACKAGES} OUTPUT_VARIABLE components ERROR_QUIET)
+endif()
+foreach(package IN LISTS KELVANE_WEB_PACKAGES)
+    set(version "(unknown)")
+    if(components MATCHES "(^|\n)${package} ([^\n]*)")
+        set(version "${CMAKE_MATCH_2}")
+    endif()
+    string(REPLACE "-" "_" key "${package}")
+    set(version_${key} "${version}")
+    # Qt's texts come under Qt's licences; the others' are their packages' copyright files.
+    if(NOT package STREQUAL qt6-translations-l10n AND NOT EXISTS /usr/share/doc/${package}/copyright)
+        message(FATAL_ERROR "No /usr/share/doc/${package}/copyright: the web site ships ${package}'s licence")
+    endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} --version OUTPUT_VARIABLE compiler ERROR_QUIET)
+string(REGEX REPLACE "\n.*" "" compiler "${compiler}")
+set(KELVANE_EMSCRIPTEN_VERSION "${KELVANE_WEB_DIR}/emscripten-version.txt")
+file(WRITE "${KELVANE_EMSCRIPTEN_VERSION}" "The compiler: ${compiler}\nDebian's package:\nemscripten ${version_emscripten}\n")
+kelvane_qt_licences(KELVANE_WEB_QT_LICENCES "${KELVANE_QT_PREFIX}")
+
 # The site: everything a static server serves, and a gzip copy of each text and program file.
 function(kelvane_web_site target)
+    get_filename_component(qt_build "${KELVANE_QT_PREFIX}" NAME)
+    set(KELVANE_WEB_RELEASE_NAME "kelvane-${PROJECT_VERSION}-web")
+    set(release_source "${KELVANE_WEB_RELEASE_NAME}-source.tar.xz")
+    # README.txt on the site: every component shipped, its version, its licence and where its source is.
+    file(WRITE "${KELVANE_WEB_DIR}/README.txt" "Kelvane ${PROJECT_VERSION} for the web
+====
+
+What this site holds, with the version, the licence (in licenses/) and the source of each. Each
+.gz file is a compressed copy of the file of its name. The source archive named below is
+published beside this site, with its SHA-256 sum in SHA256SUMS.
+
+index.html, kelvane.js, kelvane.wasm
+  Kelvane ${PROJECT_VERSION}, GNU GPL 3.0 or later (licenses/Kelvane/GPL-3.0-or-later.txt);
+  its pictures and favicon.png CC0 1.0 (licenses/Kelvane/CC0-1.0.txt).
+  Source: kelvane.tar.gz in ${release_source}
+  and ${KELVANE_HOMEPAGE_URL}
+
+kelvane.wasm, qtloader.js and the Qt parts of kelvane.js
+  Qt ${Qt6Core_VERSION}: Core, Gui, Widgets and the web platform plugin, linked into the program,
+  and qtloader.js, which starts it; built from Debian's qt6-base source package as
+  ${qt_build}.
+  GNU LGPL 3.0 (licenses/Qt/LGPL-3.0-only.txt, with the GNU GPL 3.0 it builds on), its
+  third-party parts as Debian's copyright file states (licenses/Qt/debian-copyright).
+  Source: qt/ in ${release_source}:
+  the .dsc and tarballs as built, BUILD.txt with the configure line, and qt-for-web.sh with
+  debian-apt.sh and qt-cache.sh, the scripts that built it.
+
+Qt's own texts in Chinese (qtbase_zh_CN.qm, in kelvane.wasm)
+  qt6-translations-l10n ${version_qt6_translations_l10n}
+  GNU LGPL 3.0 (licenses/Qt).
+  Source: that Debian source package.
+
+Liberation Sans, regular and bold (in kelvane.wasm, cut down to the game's characters)
+  fonts-liberation ${version_fonts_liberation}
+  SIL Open Font License 1.1 (licenses/Fonts/fonts-liberation.txt).
+  Source: that Debian source package.
+
+DejaVu Sans (in kelvane.wasm, cut down to the game's characters)
+  fonts-dejavu-core ${version_fonts_dejavu_core}
+  The Bitstream Vera licence, DejaVu's changes in the public domain
+  (licenses/Fonts/fonts-dejavu-core.txt).
+  Source: that Debian source package.
+
+WenQuanYi Micro Hei (in kelvane.wasm, cut down to the game's characters)
+  fonts-wqy-microhei ${version_fonts_wqy_microhei}
+  The Apache License 2.0, or the GNU GPL 3.0 with its font exception
+  (licenses/Fonts/fonts-wqy-microhei.txt).
+  Source: that Debian source package.
+
+The C and C++ libraries and the loader code in kelvane.wasm and kelvane.js
+  emscripten ${version_emscripten}
+  As Debian's copyright file of it states (licenses/emscripten.txt).
+  Source: that Debian source package; emscripten-version.txt in
+  ${release_source} names the compiler the program was built with.
+")
+
+    # The release beside the site (build/web/release): the source archive and its SHA-256 sum.
+    add_custom_target(web_release
+        COMMAND ${CMAKE_COMMAND} -DQT=${KELVANE_QT_PREFIX} -DBUILD=${CMAKE_BINARY_DIR}/release
+                -DNAME=${KELVANE_WEB_RELEASE_NAME} -DSOURCE=${PROJECT_SOURCE_DIR}
+                -DEMSCRIPTEN_VERSION=${KELVANE_EMSCRIPTEN_VERSION}
+                -P ${PROJECT_SOURCE_DIR}/cmake/KelvaneWebRelease.cmake
+        COMMENT "The web release: the source archive and its SHA-256 sum in ${CMAKE_BINARY_DIR}/release"
+        VERBATIM)
+
     set(site ${CMAKE_BINARY_DIR}/site)
     set(built $<TARGET_FILE_DIR:${target}>)
     set(files index.html qtloader.js ${target}.js ${target}.wasm favicon.png)
+    # The licences of all it ships (README.txt names which applies to what).
+    set(licences
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/licenses/Kelvane ${site}/licenses/Qt ${site}/licenses/Fonts
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt
+                ${PROJECT_SOURCE_DIR}/LICENSES/CC0-1.0.txt ${site}/licenses/Kelvane
+        COMMAND ${CMAKE_COMMAND} -E copy ${KELVANE_WEB_QT_LICENCES} ${site}/licenses/Qt
+        COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/emscripten/copyright ${site}/licenses/emscripten.txt)
+    foreach(package fonts-liberation fonts-dejavu-core fonts-wqy-microhei)
+        list(APPEND licences COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/${package}/copyright
+                                     ${site}/licenses/Fonts/${package}.txt)
+    endforeach()
     set(commands)
     foreach(file index.html qtloader.js ${target}.js ${target}.wasm)
         list(APPEND commands COMMAND ${KELVANE_GZIP} -9 -n -k -f ${site}/${file})
@@ -97,7 +204,14 @@ function(kelvane_web_site target)
         COMMAND ${CMAKE_COMMAND} -E copy ${built}/qtloader.js ${built}/${target}.js ${built}/${target}.wasm ${site}
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/resources/icons/hicolor/32x32/apps/kelvane.png
                 ${site}/favicon.png
+        COMMAND ${CMAKE_COMMAND} -E copy ${KELVANE_WEB_DIR}/README.txt ${site}
+        ${licences}
         ${commands}
-        DEPENDS ${target} ${PROJECT_SOURCE_DIR}/resources/web/index.html
+        DEPENDS ${target} ${PROJECT_SOURCE_DIR}/resources/web/index.html ${KELVANE_WEB_DIR}/README.txt
         COMMENT "The web site in ${site}" VERBATIM)
+    # The site's licences: each README.txt names is there, and nothing else is.
+    if(BUILD_TESTING)
+        add_test(NAME web_licences COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/test_web_licences.sh ${site})
+        set_tests_properties(web_licences PROPERTIES LABELS "unit;web")
+    endif()
 endfunction()

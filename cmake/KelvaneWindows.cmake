@@ -28,6 +28,8 @@ foreach(library libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     list(APPEND KELVANE_MINGW_RUNTIME "${path}")
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/KelvaneQtLicences.cmake)
+
 # Qt's folders, from where its Core package was found: <prefix>/lib/cmake/Qt6Core.
 get_filename_component(KELVANE_QT_PREFIX "${Qt6Core_DIR}/../../.." ABSOLUTE)
 # A build first configured with another Qt keeps finding that one, whatever toolchain file it
@@ -81,17 +83,8 @@ function(kelvane_install_windows_runtime)
     # (GCC's runtime library exception, winpthreads), as Debian's packages of them state them.
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt ${PROJECT_SOURCE_DIR}/LICENSES/CC0-1.0.txt
             DESTINATION licenses/Kelvane)
-    # Of Qt's licences, those of what the folder holds: Core, Gui, Widgets and the plugins under
-    # the LGPL (with the GPL it adds to) and their bundled libraries' own; not the GPL 2 that Qt
-    # also offers, nor those of its documentation, D-Bus tools, commercial terms or the tools'
-    # exception.
-    install(DIRECTORY "${qt}/licenses/" DESTINATION licenses/Qt
-            PATTERN AFL-2.1.txt EXCLUDE
-            PATTERN GFDL-1.3-no-invariants-only.txt EXCLUDE
-            PATTERN GPL-2.0-only.txt EXCLUDE
-            PATTERN GPL-2.0-or-later.txt EXCLUDE
-            PATTERN LicenseRef-Qt-Commercial.txt EXCLUDE
-            PATTERN Qt-GPL-exception-1.0.txt EXCLUDE)
+    kelvane_qt_licences(qt_licences "${qt}")
+    install(FILES ${qt_licences} DESTINATION licenses/Qt)
     foreach(package gcc-mingw-w64-base mingw-w64-common)
         if(NOT EXISTS /usr/share/doc/${package}/copyright)
             message(FATAL_ERROR "No /usr/share/doc/${package}/copyright: the MinGW runtime's licence is needed")
