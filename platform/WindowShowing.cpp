@@ -17,9 +17,15 @@ void RunModalBox(std::unique_ptr<QDialog> box, std::function<void()> closed) {
         closed();
         open->deleteLater();
     });
+    // The widget the box gave the keyboard to, its default button as a rule.
+    QWidget* first = open->focusWidget();
     open->open();
     // The page gives the keyboard to the window last clicked, the main window; the box takes it.
     open->activateWindow();
+    // The page's platform activates the box's window before the box has shown its widgets, and
+    // the keyboard would go to the first that takes it in tab order: a link, which Return opens.
+    if (first != nullptr && open->isActiveWindow())
+        first->setFocus(Qt::ActiveWindowFocusReason);
 #else
     box->exec();
     closed();
