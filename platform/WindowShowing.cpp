@@ -22,9 +22,10 @@ void RunModalBox(std::unique_ptr<QDialog> box, std::function<void()> closed) {
     open->open();
     // The page gives the keyboard to the window last clicked, the main window; the box takes it.
     open->activateWindow();
-    // The page's platform activates the box's window before the box has shown its widgets, and
-    // the keyboard would go to the first that takes it in tab order: a link, which Return opens.
-    if (first != nullptr && open->isActiveWindow())
+    // The page's platform activates a window as soon as it makes it, before the box's widgets
+    // are shown, and the keyboard then went to the first that took it: a link, which Return
+    // opened in a tab of its own instead of closing the box.
+    if (first != nullptr)
         first->setFocus(Qt::ActiveWindowFocusReason);
 #else
     box->exec();

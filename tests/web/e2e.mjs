@@ -134,13 +134,26 @@ test("the About box opens and closes twice while the game runs on", async () => 
 });
 
 test("Return closes the About box by its default button; the page and the game stay, and the box opens again", async () => {
-  const tabs = async () => (await opened.chromium.browser.pages()).length;
+  const { browser } = opened.chromium;
+  const tabs = async () => (await browser.pages()).length;
   const tabsBefore = await tabs();
   await click(mainTitle, aboutMenu);
   await waitFor(page, () => windowTitled(aboutTitle), Boolean);
+  // Return must press nothing else: a link it opened would come up in a tab of its own, in front
+  // of the game's page, whose frames would then stop.
+  let onTab;
+  const newTab = new Promise((resolve) => {
+    onTab = (target) => resolve(target.url() || "a new tab");
+    browser.on("targetcreated", onTab);
+  });
+  const boxClosed = waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);
+  boxClosed.catch(() => {}); // left waiting where a tab came up instead
   await page.keyboard.press("Enter");
-  await waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);
-  // Return pressed nothing else: no link opened a tab of its own, and the game's page is there.
+  const opening = await Promise.race([boxClosed.then(() => null), newTab]);
+  browser.off("targetcreated", onTab);
+  if (opening !== null)
+    await Promise.all((await browser.pages()).filter((other) => other !== page).map((other) => other.close()));
+  assert.equal(opening, null, "Return opened a tab instead of closing the box");
   assert.equal(await tabs(), tabsBefore);
   assert.equal(page.isClosed(), false);
   const before_ = await pieceNow();
