@@ -17,9 +17,16 @@ void RunModalBox(std::unique_ptr<QDialog> box, std::function<void()> closed) {
         closed();
         open->deleteLater();
     });
+    // The widget the box gave the keyboard to, its default button as a rule.
+    QWidget* first = open->focusWidget();
     open->open();
     // The page gives the keyboard to the window last clicked, the main window; the box takes it.
     open->activateWindow();
+    // The page's platform activates a window as soon as it makes it, before the box's widgets
+    // are shown, and the keyboard then went to the first that took it: a link, which Return
+    // opened in a tab of its own instead of closing the box.
+    if (first != nullptr)
+        first->setFocus(Qt::ActiveWindowFocusReason);
 #else
     box->exec();
     closed();

@@ -1,7 +1,7 @@
 // The web page played as a player meets it, in headless Chromium with real mouse clicks and key
 // presses: the page and its window, what a screen reader finds on it, Start from the "游戏" menu, every tile of the well read back
 // from the canvas, pause, moves and turns, the About box opened and closed twice while the game
-// runs on, and Exit to the page that says the game has ended. The steps share one page and run
+// runs on, and closed by Return, and Exit to the page that says the game has ended. The steps share one page and run
 // in order; each later step needs the earlier ones.
 //
 //   node e2e.mjs SITE_FOLDER TILE_SHEET
@@ -131,6 +131,39 @@ test("the About box opens and closes twice while the game runs on", async () => 
   const before_ = await pieceNow();
   await page.keyboard.press("ArrowLeft");
   await waitFor(page, pieceNow, (p) => p.cells.some((cell) => !before_.cells.includes(cell)));
+});
+
+test("Return closes the About box by its default button; the page and the game stay, and the box opens again", async () => {
+  const { browser } = opened.chromium;
+  const tabs = async () => (await browser.pages()).length;
+  const tabsBefore = await tabs();
+  await click(mainTitle, aboutMenu);
+  await waitFor(page, () => windowTitled(aboutTitle), Boolean);
+  // Return must press nothing else: a link it opened would come up in a tab of its own, in front
+  // of the game's page, whose frames would then stop.
+  let onTab;
+  const newTab = new Promise((resolve) => {
+    onTab = (target) => resolve(target.url() || "a new tab");
+    browser.on("targetcreated", onTab);
+  });
+  const boxClosed = waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);
+  boxClosed.catch(() => {}); // left waiting where a tab came up instead
+  await page.keyboard.press("Enter");
+  const opening = await Promise.race([boxClosed.then(() => null), newTab]);
+  browser.off("targetcreated", onTab);
+  if (opening !== null)
+    await Promise.all((await browser.pages()).filter((other) => other !== page).map((other) => other.close()));
+  assert.equal(opening, null, "Return opened a tab instead of closing the box");
+  assert.equal(await tabs(), tabsBefore);
+  assert.equal(page.isClosed(), false);
+  const before_ = await pieceNow();
+  await page.keyboard.press("ArrowLeft");
+  await waitFor(page, pieceNow, (p) => p.cells.some((cell) => !before_.cells.includes(cell)));
+  await click(mainTitle, aboutMenu);
+  await waitFor(page, () => windowTitled(aboutTitle), Boolean);
+  await click(aboutTitle, closeButton);
+  await waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);
+  assert.equal(await tabs(), tabsBefore);
 });
 
 test("Exit leaves a page that says the game has ended and starts it again", async () => {
