@@ -110,19 +110,20 @@ play_in() { # folder program
         fail "the game from the $3 did not play through"
     }
 }
-# The prefix's registry, less what Wine itself changes at every start and on every display (its
-# display driver's keys, their dates, the display's modes, the devices it enumerates, whose
-# names it writes in either case, and its passing system parameters). Nothing the game or its
-# installer writes is under System.
+# The prefix's registry, less what Wine itself writes anew at every start: the machine's
+# hardware and devices (HKLM\Hardware, as on Windows, and HKLM\System, where Wine keeps its
+# display driver's keys, the displays' modes and the devices it enumerates, with the processors'
+# speed and the devices' names changing from one start to the next), the dates of its drivers and
+# its passing system parameters. Nothing the game or its installer writes is under either.
 registry() {
     local hive
     for hive in HKLM HKCU; do
         wine reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1 || fail "wine reg export $hive failed"
         iconv -f UTF-16LE -t UTF-8 "$work/$hive.reg" | tr -d '\r' |
-            awk '/^\[/ { skip = index($0, "[HKEY_LOCAL_MACHINE\\System\\") == 1 &&
-                                  (index($0, "\\Control\\Video\\") > 0 || index($0, "\\Enum\\") > 0 ||
-                                   index($0, "\\Control\\DeviceClasses\\") > 0) ||
-                                  index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
+            awk '/^\[/ { key = tolower($0) # key names are not case-sensitive
+                          skip = index(key, "[hkey_local_machine\\system\\") == 1 ||
+                                 index(key, "[hkey_local_machine\\hardware\\") == 1 ||
+                                 index(key, "[hkey_current_user\\software\\wine\\temporary system parameters") == 1 }
                  !skip && !/^"DriverDateData"=/'
     done
 }
