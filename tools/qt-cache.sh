@@ -4,8 +4,9 @@
 # the "built" mark and the lock that let one run build a Qt and every later run reuse it, and
 # the source and licences kept with the result.
 #
-# A script sets `prefix` (the Qt's folder in the cache) and calls qt_cache_take "$@" before it
-# builds anything; qt_cache_done ends it once the Qt is installed.
+# A script sets `prefix` (the Qt's folder in the cache) and `versions` (the tools that make it),
+# calls qt_cache_take "$@" before it builds anything, fetches the source into $prefix/source,
+# builds it with qt_cache_build and ends with qt_cache_done.
 
 # qt_cache_root OVERRIDE: the cache folder, OVERRIDE when it is set; otherwise /var/cache/kelvane
 # when run as root and ~/.cache/kelvane for anyone else.
@@ -60,6 +61,35 @@ qt_cache_keep_licences() {
     mkdir -p "$prefix/licenses"
     cp "$prefix"/source/qt6-base/LICENSES/*.txt "$prefix/licenses/"
     cp "$prefix/source/qt6-base/debian/copyright" "$prefix/licenses/debian-copyright"
+}
+
+# qt_cache_build ABOUT OPTION...: configures the source unpacked in $prefix/source/qt6-base with
+# the OPTIONs, builds all of it (installing stops at any target that was not built) and installs
+# it into $prefix with Qt's own texts in Chinese (qt6-translations-l10n, the same files on every
+# system) and its licences. Then writes how it was built beside the source it was built from:
+# $prefix/source/BUILD.txt, with ABOUT (lines saying what this Qt is), the configure line and
+# the tools' `versions`.
+qt_cache_build() {
+    local about=$1
+    shift
+    local configure=(cmake -S "$prefix/source/qt6-base" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" "$@")
+    "${configure[@]}"
+    cmake --build "$work/build"
+    cmake --install "$work/build"
+    mkdir -p "$prefix/translations"
+    cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$prefix/translations/"
+    qt_cache_keep_licences
+    {
+        echo "$about"
+        echo
+        echo "Configure line (the source unpacked with dpkg-source -x into qt6-base):"
+        printf ' %q' "${configure[@]}"
+        echo
+        echo
+        echo "Tools:"
+        echo "$versions"
+        echo "ninja: $(ninja --version)"
+    } >"$prefix/source/BUILD.txt"
 }
 
 # qt_cache_done DESCRIPTION: marks the Qt built, removes the work folder and the unpacked source

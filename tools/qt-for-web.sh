@@ -79,28 +79,8 @@ cp "$tools/qt-for-web.sh" "$tools/debian-apt.sh" "$tools/qt-cache.sh" "$prefix/s
 
 # ---- Qt for WebAssembly ----
 
-configure=(cmake -S "$prefix/source/qt6-base" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix"
-    "${configure_options[@]}")
-"${configure[@]}"
-# All of it: installing stops at any target that was not built.
-cmake --build "$work/build"
-cmake --install "$work/build"
-# Qt's own texts in Chinese (qt6-translations-l10n), which the page carries as a resource.
-mkdir -p "$prefix/translations"
-cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$prefix/translations/"
-qt_cache_keep_licences
-# How it was built, beside the source it was built from, which the .dsc and tarballs hold.
-{
-    echo "Qt $version for WebAssembly, built $(date -u +%F) on Debian $(cat /etc/debian_version)"
-    echo "from Debian's source package qt6-base $version (the .dsc and tarballs here)"
-    echo "by qt-for-web.sh (here, with debian-apt.sh and qt-cache.sh, which it sources), cache key $key."
-    echo
-    echo "Configure line (the source unpacked with dpkg-source -x into qt6-base):"
-    printf ' %q' "${configure[@]}"
-    echo
-    echo
-    echo "Tools:"
-    echo "$versions"
-    echo "ninja: $(ninja --version)"
-} >"$prefix/source/BUILD.txt"
+qt_cache_build "Qt $version for WebAssembly, built $(date -u +%F) on Debian $(cat /etc/debian_version)
+from Debian's source package qt6-base $version (the .dsc and tarballs here)
+by qt-for-web.sh (here, with debian-apt.sh and qt-cache.sh, which it sources), cache key $key." \
+    "${configure_options[@]}"
 qt_cache_done "Qt $version for WebAssembly"

@@ -97,31 +97,9 @@ cp "$tools/qt-for-windows.sh" "$tools/debian-apt.sh" "$tools/qt-cache.sh" "$tool
 # from the path it was given: here the copy kept in source/, which lasts as long as this Qt
 # (a checkout may not). The game's presets chain-load the checkout's instead
 # (QT_CHAINLOAD_TOOLCHAIN_FILE), whose content the key says is the same.
-configure=(cmake -S "$prefix/source/qt6-base" -B "$work/build"
-    -DCMAKE_TOOLCHAIN_FILE="$prefix/source/mingw-w64-x86_64.cmake"
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}")
-"${configure[@]}"
-cmake --build "$work/build"
-cmake --install "$work/build"
-# Qt's own texts in Chinese: Debian's translations of this Qt (qt6-translations-l10n), the
-# same files on every system.
-mkdir -p "$prefix/translations"
-cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$prefix/translations/"
-qt_cache_keep_licences
-# How it was built, beside the source it was built from, which the .dsc and tarballs hold.
-{
-    echo "Qt $version for 64-bit Windows, built $(date -u +%F) on Debian $(cat /etc/debian_version)"
-    echo "from Debian's source package qt6-base $version (the .dsc and tarballs here)"
-    echo "by qt-for-windows.sh (here, with debian-apt.sh and qt-cache.sh, which it sources, and the toolchain file"
-    echo "mingw-w64-x86_64.cmake), cache key $key."
-    echo
-    echo "Configure line (the source unpacked with dpkg-source -x into qt6-base):"
-    printf ' %q' "${configure[@]}"
-    echo
-    echo
-    echo "Tools:"
-    echo "$versions"
-    echo "host C++ compiler: $(c++ --version | head -n 1)"
-    echo "ninja: $(ninja --version)"
-} >"$prefix/source/BUILD.txt"
+qt_cache_build "Qt $version for 64-bit Windows, built $(date -u +%F) on Debian $(cat /etc/debian_version)
+from Debian's source package qt6-base $version (the .dsc and tarballs here)
+by qt-for-windows.sh (here, with debian-apt.sh and qt-cache.sh, which it sources, and the toolchain
+file mingw-w64-x86_64.cmake), cache key $key; host C++ compiler: $(c++ --version | head -n 1)." \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/source/mingw-w64-x86_64.cmake" "${configure_options[@]}"
 qt_cache_done "Qt $version for Windows"
