@@ -36,6 +36,20 @@ const shifted = (cells, dc, dr) => cells.map((cell) => {
   const [col, row] = cell.split(",").map(Number);
   return `${col + dc},${row + dr}`;
 }).sort();
+const points = (cells) => cells.map((cell) => cell.split(",").map(Number));
+// The four cells of a 2 x 2 square, which never turns.
+const isSquare = (cells) => {
+  const p = points(cells);
+  const cs = new Set(p.map(([c]) => c));
+  const rs = new Set(p.map(([, r]) => r));
+  return p.length === 4 && cs.size === 2 && rs.size === 2;
+};
+// The cells turned a quarter turn clockwise on screen about each cell that could be the centre
+// of the piece's 3 x 3 box (one of its cells, with all of them in the box around it): a cell
+// right of the centre goes below it.
+const turnedAboutACentre = (cells) => points(cells)
+  .filter(([cc, rc]) => points(cells).every(([c, r]) => Math.abs(c - cc) <= 1 && Math.abs(r - rc) <= 1))
+  .map(([cc, rc]) => points(cells).map(([c, r]) => `${cc - (r - rc)},${rc + (c - cc)}`).sort().join(" "));
 
 before(async () => {
   opened = await openSite(site);
@@ -99,13 +113,33 @@ test("a paused piece follows the arrow keys, one cell a press, and turns", async
   }
   const before_ = await pieceNow();
   await page.keyboard.press("ArrowUp");
-  const turned = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join(), 1500)
-    .catch(() => null); // a square piece does not change when it turns
-  if (turned) {
-    assert.equal(turned.cells.length, before_.cells.length);
+  if (isSquare(before_.cells)) {
+    await new Promise((resolve) => setTimeout(resolve, longerThanATickMs));
+    assert.deepEqual(await pieceNow(), before_, "the square turned");
+  } else {
+    const turned = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join(), 1500);
+    assert.ok(turnedAboutACentre(before_.cells).includes(turned.cells.join(" ")),
+              `${turned.cells.join(" ")} is not ${before_.cells.join(" ")} turned`);
     assert.equal(turned.tile, before_.tile);
   }
   assert.equal(boardFault(await cellsNow()), "");
+});
+
+test("the keys that would scroll the page are kept for the game", async () => {
+  // The page cannot scroll (it fits the window), so what is checked is that the browser was told
+  // not to act on the keys: each event, caught on its way in, ends with its default prevented.
+  // Left and Right, four turns and Down leave the paused piece one row lower.
+  await page.evaluate(() => {
+    window.keptKeys = [];
+    window.addEventListener("keydown", (event) => window.keptKeys.push(event), true);
+  });
+  const before_ = await pieceNow();
+  const keys = ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowUp", " ", " ", "ArrowDown", "PageDown", "End"];
+  for (const key of keys)
+    await page.keyboard.press(key);
+  await waitFor(page, pieceNow, (p) => p.cells.join() === shifted(before_.cells, 0, 1).join());
+  assert.deepEqual(await page.evaluate(() => window.keptKeys.map((event) => `${event.key}:${event.defaultPrevented}`)),
+                   keys.map((key) => `${key}:true`));
   assert.equal(await page.evaluate(() => [scrollX, scrollY].join()), "0,0");
 });
 
