@@ -120,7 +120,8 @@ web)
     # Debian 12's emscripten (3.1.6) and Qt (6.4) are older than the page needs: there it is
     # built in a fresh Debian 13 root, with Qt for the web kept in this machine's cache, and the
     # site copied back here.
-    if [[ $(. /etc/os-release && echo "${VERSION_ID:-0}") -lt 13 ]]; then
+    # (Debian testing and unstable carry no VERSION_ID: they are newer than any release.)
+    if [[ $(. /etc/os-release && echo "${VERSION_ID:-99}") -lt 13 ]]; then
         if [[ $(id -u) -ne 0 ]]; then
             echo "On Debian 12 the web page is built in a Debian 13 root, which needs root: run sudo $0 web" >&2
             exit 1

@@ -30,7 +30,11 @@ brought_back=()
 while (($# >= 2)) && [[ $1 == --share || $1 == --bring-back ]]; do
     case $1 in
     --share) [[ $2 == /* && -d $2 ]] || usage; shared+=("$(realpath "$2")") ;;
-    --bring-back) [[ $2 != /* && $2 != *..* ]] || usage; brought_back+=("$2") ;;
+    --bring-back)
+        # A path inside the checkout, named plainly: never empty, absolute, "." or with a "..".
+        [[ $2 =~ ^[A-Za-z0-9_][A-Za-z0-9_.-]*(/[A-Za-z0-9_][A-Za-z0-9_.-]*)*$ && $2 != *..* ]] || usage
+        brought_back+=("$2")
+        ;;
     esac
     shift 2
 done
@@ -189,9 +193,16 @@ for dir in "${shared[@]}"; do
     mount --bind "$dir" "$root$dir"
 done
 
+# What the command gets of this machine's environment: the job count its builds may use and the
+# cache of Qt for the web, when they are set.
+passed=()
+for name in CMAKE_BUILD_PARALLEL_LEVEL KELVANE_QT_WEB_CACHE; do
+    [[ -n ${!name:-} ]] && passed+=("$name=${!name}")
+done
+
 set +e
 chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${passed[@]}" \
     bash -c 'cd /work/kelvane && exec "$@"' bash "$@"
 status=$?
 set -e
@@ -200,6 +211,8 @@ for path in "${brought_back[@]}"; do
         rm -rf "${checkout:?}/$path"
         mkdir -p "$(dirname "$checkout/$path")"
         cp -a "$root/work/kelvane/$path" "$checkout/$path"
+        # Made by root in the copy; the checkout's owner owns it here.
+        chown -R "$(stat -c %u:%g "$checkout")" "$checkout/$path"
     fi
 done
 
