@@ -8,6 +8,18 @@
 # calls qt_cache_take "$@" before it builds anything, fetches the source into $prefix/source,
 # builds it with qt_cache_build and ends with qt_cache_done.
 
+# What every Qt made here is configured with: Ninja, the host's Qt for its moc, rcc and uic,
+# nothing but the libraries, none of what the game never uses (network, SQL, D-Bus, printing,
+# concurrency, XML, JPEG and GIF images), and Qt's bundled copy of every third-party library.
+qt_cache_common_options=(-G Ninja
+    -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF)
+
 # qt_cache_root OVERRIDE: the cache folder, OVERRIDE when it is set; otherwise /var/cache/kelvane
 # when run as root and ~/.cache/kelvane for anyone else.
 qt_cache_root() {

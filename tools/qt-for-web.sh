@@ -45,23 +45,13 @@ if [[ ! -x $emscripten/emcc ]]; then
 fi
 export EMSDK=$emscripten
 
-# Static, as Qt for the web is, and cut for size. Left out: what the game never uses (network,
-# SQL, D-Bus, printing, concurrency, XML, the test library, JPEG and GIF images). OpenGL stays:
-# this Qt's wasm plugin compiles its raster backing store only with it, though the game never
-# makes a GL context. Every third-party library is Qt's bundled copy.
-configure_options=(-G Ninja
+# Static, as Qt for the web is, and cut for size: beside what every Qt here leaves out
+# (tools/qt-cache.sh), the test library. OpenGL stays: this Qt's wasm plugin compiles its raster
+# backing store only with it, though the game never makes a GL context.
+configure_options=("${qt_cache_common_options[@]}"
     -DCMAKE_TOOLCHAIN_FILE="$emscripten/cmake/Modules/Platform/Emscripten.cmake"
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten
-    -DCMAKE_BUILD_TYPE=MinSizeRel
-    -DQT_HOST_PATH=/usr
-    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
-    -DBUILD_SHARED_LIBS=OFF
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=OFF
-    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF)
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_SHARED_LIBS=OFF -DFEATURE_testlib=OFF)
 
 versions="emscripten: $(dpkg-query -W -f='${Version}' emscripten)
 cmake: $(cmake --version | head -n 1)"

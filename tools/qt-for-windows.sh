@@ -39,21 +39,12 @@ if ! version=$(host_qt_version); then
     exit 1
 fi
 
-# Left out: what the game never uses (network, SQL, D-Bus, printing, concurrency, XML, JPEG
-# and GIF images, zstd), and tablet events, whose header Debian's source does not carry.
+# Beside what every Qt here leaves out (tools/qt-cache.sh): zstd, and tablet events, whose header
+# Debian's source does not carry. Shared libraries, as a Windows program's folder holds them.
 # OpenGL stays at Qt's default, dynamic, and Direct2D on: the Windows plugin of this Qt does not
-# build without the one, and its DirectWrite font engine comes with the other. Every
-# third-party library is Qt's bundled copy.
-configure_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release
-    -DQT_HOST_PATH=/usr
-    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
-    -DBUILD_SHARED_LIBS=ON
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_jpeg=OFF
-    -DFEATURE_gif=OFF -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF)
+# build without the one, and its DirectWrite font engine comes with the other.
+configure_options=("${qt_cache_common_options[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
+    -DFEATURE_zstd=OFF -DFEATURE_tabletevent=OFF)
 
 # The tools that make this Qt, one a line: the compilers the toolchain file names and CMake,
 # each with its own account of its version and the Debian package it comes from.
