@@ -12,7 +12,7 @@
 #                       runs itself inside a fresh Debian 13 root
 #   ./kelvane.sh deps   only install what is missing for run, test and sanitize
 # Builds run as many jobs as Ninja runs by default (the machine's cores); CMAKE_BUILD_PARALLEL_LEVEL=N
-# in the environment runs N, here and in tools/qt-for-windows.sh.
+# in the environment runs N, here and in the scripts that build Qt (tools/qt-for-*.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 # Qt's tools and the game read and write UTF-8; where the locale is not (a bare root, a cron job),
@@ -119,7 +119,7 @@ windows)
 web)
     # Debian 12's emscripten (3.1.6) and Qt (6.4) are older than the page needs: there it is
     # built in a fresh Debian 13 root, with Qt for the web kept in this machine's cache, and the
-    # site copied back here.
+    # site and its source archive copied back here.
     # (Debian testing and unstable carry no VERSION_ID: they are newer than any release.)
     if [[ $(. /etc/os-release && echo "${VERSION_ID:-99}") -lt 13 ]]; then
         if [[ $(id -u) -ne 0 ]]; then
