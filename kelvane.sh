@@ -7,7 +7,7 @@
 #                          Wine, and make its release: the zip, the installer, Qt's source as built
 #                          and their SHA-256 sums
 #   ./kelvane.sh web    build the game as a web page (Qt for the web built once and cached) and
-#                       test it in headless Chromium; the site is left in build/web/site, its
+#                       test it in headless Chromium and Firefox; the site is left in build/web/site, its
 #                       source archive and SHA256SUMS in build/web/release. On Debian 12 it
 #                       runs itself inside a fresh Debian 13 root
 #   ./kelvane.sh deps   only install what is missing for run, test and sanitize
@@ -48,10 +48,11 @@ windows_packages=("${test_packages[@]}" g++-mingw-w64-x86-64-posix debian-archiv
 
 # The web page (Debian 13): emscripten, the host's Qt for moc, rcc and uic, what unpacks Debian's
 # Qt source (tools/qt-for-web.sh), the fonts the page carries and fonttools to cut them down,
-# Qt's Chinese texts, and Node.js with npm and Chromium for the browser tests.
+# Qt's Chinese texts, and for the browser tests Node.js with npm, Chromium, Firefox ESR and a
+# native compiler for the board reader they share with the desktop tests.
 web_packages=(emscripten cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev debian-archive-keyring xz-utils
     ca-certificates fonttools fonts-liberation fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n gzip
-    nodejs npm chromium)
+    nodejs npm chromium firefox-esr g++)
 
 missing_packages() {
     local p
@@ -137,6 +138,10 @@ web)
     cmake --preset web
     cmake --build --preset web
     ctest --preset web
+    # The browser tests, from a native build as the desktop's tests are (preset web-e2e).
+    cmake --preset web-e2e
+    cmake --build --preset web-e2e
+    ctest --preset web-e2e
     cmake --build --preset web --target web_release
     echo "The web site: $PWD/build/web/site; its source archive and SHA256SUMS: $PWD/build/web/release"
     ;;

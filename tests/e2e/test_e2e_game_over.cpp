@@ -32,22 +32,7 @@ constexpr auto threePiecesTimeout = 2s;
 constexpr auto steadyFor = 300ms; // far longer than a tick at the 1 ms floor
 constexpr auto exitTimeout = 10s;
 constexpr int fasterToTheFloor = 5; // 500 ms down to 1 ms
-// Where "失败!" is written on the board (its top-left corner at (112 - w, 160), w half the width
-// of "失败"): the band of board rows its 20 points cover in any font, and the least ink its three
-// characters leave.
-const QRect overTextBand(2 * board::tileSize, 10 * board::tileSize, 11 * board::tileSize, 3 * board::tileSize);
-constexpr int overTextInk = 60;
 const QString aboutCaption = QStringLiteral("关于");
-const QRgb black = qRgb(0, 0, 0);
-
-// The pure black pixels of `area` of the screen: the ink of the board's texts, as no tile has any.
-int blackIn(const QImage& screen, const QRect& area) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += screen.pixel(x, y) == black ? 1 : 0;
-    return count;
-}
 
 } // namespace
 
@@ -69,10 +54,6 @@ private:
     [[nodiscard]] QRect boardArea() const {
         const int side = board::tileSize * game_.scale();
         return {*origin_, QSize(board::columns * side, board::rows * side)};
-    }
-    [[nodiscard]] QRect onBoard(const QRect& cells) const {
-        const int s = game_.scale();
-        return {*origin_ + cells.topLeft() * s, cells.size() * s};
     }
 
     RunningGame game_{DisplayChoice::fromEnvironment()};
@@ -161,7 +142,7 @@ void E2eGameOver::playUntilAPieceHasNoRoom() {
         QVERIFY2(game_.x().keys({moves[move % moves.size()]}), qPrintable(game_.x().lastFailure()));
         const QImage screen = game_.grab();
         QVERIFY(!screen.isNull());
-        over = blackIn(screen, onBoard(overTextBand)) >= overTextInk * game_.scale() * game_.scale();
+        over = BoardView(screen, *origin_, sheet_, game_.scale()).showsLostText();
     }
     QVERIFY2(over, "no \"失败!\" on the board: the game did not end");
     const QRect inWindow = boardArea().translated(-game_.mainRect().topLeft());
@@ -172,14 +153,8 @@ void E2eGameOver::playUntilAPieceHasNoRoom() {
     QVERIFY2(walls.isEmpty(), qPrintable(walls));
     // Away from the text every playfield cell shows, pixel for pixel, a grey block, the red of a
     // full top row the game keeps, or nothing: the blocked piece is not drawn.
-    const QRect textCells(overTextBand.topLeft() / board::tileSize, overTextBand.size() / board::tileSize);
-    for (int row = board::wallTop + 1; row < board::wallBottom; ++row)
-        for (int col = board::wallLeft + 1; col < board::wallRight; ++col) {
-            const QPoint cell(col, row);
-            const int tile = view.tileAt(cell);
-            QVERIFY2(textCells.contains(cell) || tile == tileBlock || tile == tileRemoved || view.isWhite(cell),
-                     qPrintable(QStringLiteral("cell %1,%2 shows tile %3").arg(col).arg(row).arg(tile)));
-        }
+    const QString well = view.wellMismatch(false, board::lostTextCells);
+    QVERIFY2(well.isEmpty(), qPrintable(well));
 }
 
 void E2eGameOver::aboutBoxOpensAndCloses() {

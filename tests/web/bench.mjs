@@ -2,7 +2,7 @@
 // screen, how evenly the piece drops at the normal speed, and how often the game ticks at its
 // fastest speed in this browser. Prints one line per figure.
 //
-//   node bench.mjs SITE_FOLDER TILE_SHEET [RUNS [BARE_FOLDER]]
+//   node bench.mjs SITE_FOLDER BOARD_READER TILE_SHEET [RUNS [BARE_FOLDER]]
 //
 // BARE_FOLDER, when given, holds the benchmarks' bare Qt window built for the web (the target
 // web_bare_window leaves it in build/web/bare-site): its first frame is measured in the same
@@ -11,11 +11,11 @@
 import { readdirSync, statSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { serveSite, startChromium, windowsOf, canvasOf, waitFor, mainTitle, gameMenu, startFromMenu } from "./site.mjs";
-import { readSheet, tileLooks, picture, findBoard } from "./board.mjs";
+import { boardReader } from "./board.mjs";
 
-const [site, sheetFile, runsText, bare] = process.argv.slice(2);
+const [site, readerProgram, sheetFile, runsText, bare] = process.argv.slice(2);
 const runs = Number(runsText ?? 5);
-const looks = tileLooks(readSheet(sheetFile));
+const reader = await boardReader(readerProgram, sheetFile);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // What a browser downloads: every file with its gzip copy where there is one.
@@ -92,7 +92,8 @@ try {
   const page = await chromium.browser.newPage();
   await page.goto(server.url);
   const main = await startFromMenu(page);
-  const origin = await waitFor(page, async () => findBoard(picture(await canvasOf(page, mainTitle)), looks), Boolean);
+  const [x, y] = (await waitFor(page, async () => reader.read(await canvasOf(page, mainTitle)), (b) => b.origin)).origin;
+  const origin = { x, y };
   const changes = await page.evaluate((title, at, seconds) => new Promise((resolve) => {
     const holder = [...document.getElementById("screen").children].find((c) => c.shadowRoot);
     const canvas = [...holder.shadowRoot.querySelectorAll(".qt-window")]
@@ -133,7 +134,7 @@ try {
     await page.mouse.click(main.canvas.x + fasterItem.x, main.canvas.y + fasterItem.y);
     await waitFor(page, () => windowsOf(page), (w) => w.length === 1);
   }
-  const blockCentre = readSheet(sheetFile).pixel(16 + 8, 8);
+  const blockCentre = await reader.tilePixel(1, 8, 8); // the landed block's tile
   const restartItem = { x: 37, y: 62 };
   // One piece's fall on an empty well, from the first frame it shows in to the frame in which
   // the next piece stands at the top: its rows, and the tick in which it lands.
@@ -202,4 +203,5 @@ try {
 } finally {
   await chromium.close();
   await server.close();
+  reader.close();
 }

@@ -4,15 +4,17 @@
 // runs on, and closed by Return, and Exit to the page that says the game has ended. The steps share one page and run
 // in order; each later step needs the earlier ones.
 //
-//   node e2e.mjs SITE_FOLDER TILE_SHEET
+//   node e2e.mjs BROWSER SITE_FOLDER BOARD_READER TILE_SHEET     (BROWSER: chromium or firefox)
+//
+// Chromium's accessibility tree is read through the DevTools protocol, which Firefox does not
+// speak; there that step is left out.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { openSite, windowsOf, canvasOf, waitFor, mainTitle, mainWindow, startFromMenu } from "./site.mjs";
-import { readSheet, tileLooks, picture, findBoard, readCells, pieceOf, boardFault, tileSize } from "./board.mjs";
+import { boardReader } from "./board.mjs";
 
-const [site, sheetFile] = process.argv.slice(2);
-const looks = tileLooks(readSheet(sheetFile));
+const [browserName, site, readerProgram, sheetFile] = process.argv.slice(2);
 const aboutTitle = "关于";
 // Where the commands are in the main window's canvas: the menu bar's captions; the About box's
 // close button (its form's Button1).
@@ -23,40 +25,31 @@ const longerThanATickMs = 800;
 
 let opened;
 let page;
-let origin;
+let reader;
 
 const windowTitled = async (title) => (await windowsOf(page)).find((w) => w.title === title);
 const click = async (title, at) => {
   const { canvas } = await windowTitled(title);
   await page.mouse.click(canvas.x + at.x, canvas.y + at.y);
 };
-const cellsNow = async () => readCells(picture(await canvasOf(page, mainTitle)), origin, looks);
-const pieceNow = async () => pieceOf(await cellsNow());
-const shifted = (cells, dc, dr) => cells.map((cell) => {
-  const [col, row] = cell.split(",").map(Number);
-  return `${col + dc},${row + dr}`;
-}).sort();
-const points = (cells) => cells.map((cell) => cell.split(",").map(Number));
-// The four cells of a 2 x 2 square, which never turns.
-const isSquare = (cells) => {
-  const p = points(cells);
-  const cs = new Set(p.map(([c]) => c));
-  const rs = new Set(p.map(([, r]) => r));
-  return p.length === 4 && cs.size === 2 && rs.size === 2;
+const boardNow = async () => reader.read(await canvasOf(page, mainTitle));
+const pieceNow = async () => {
+  const { piece, tile } = await boardNow();
+  return { cells: piece, tile };
 };
-// The cells turned a quarter turn clockwise on screen about each cell that could be the centre
-// of the piece's 3 x 3 box (one of its cells, with all of them in the box around it): a cell
-// right of the centre goes below it.
-const turnedAboutACentre = (cells) => points(cells)
-  .filter(([cc, rc]) => points(cells).every(([c, r]) => Math.abs(c - cc) <= 1 && Math.abs(r - rc) <= 1))
-  .map(([cc, rc]) => points(cells).map(([c, r]) => `${cc - (r - rc)},${rc + (c - cc)}`).sort().join(" "));
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 before(async () => {
-  opened = await openSite(site);
+  reader = await boardReader(readerProgram, sheetFile);
+  opened = await openSite(site, browserName);
   page = opened.page;
 });
 
-after(async () => opened?.close());
+after(async () => {
+  await opened?.close();
+  reader?.close();
+});
 
 test("the page shows the game's window centred, with its title and icon", async () => {
   assert.equal(await page.title(), mainTitle);
@@ -79,7 +72,8 @@ const readerSees = async () => {
   }));
 };
 
-test("a screen reader finds the menus and the board, in Chinese, with nothing to press first", async () => {
+test("a screen reader finds the menus and the board, in Chinese, with nothing to press first",
+     { skip: browserName !== "chromium" && "the accessibility tree is read through Chromium's DevTools protocol" }, async () => {
   const seen = await waitFor(page, readerSees, (nodes) => nodes.some((node) => node.role === "menubar"));
   const items = seen.filter((node) => node.role === "menuitem").map((node) => node.name);
   assert.deepEqual(items, ["游戏", "设置", "关于", "退出"]);
@@ -90,17 +84,16 @@ test("a screen reader finds the menus and the board, in Chinese, with nothing to
 
 test("Start from the game menu draws the walls and one piece, every tile pixel for pixel", async () => {
   await startFromMenu(page);
-  origin = await waitFor(page, async () => findBoard(picture(await canvasOf(page, mainTitle)), looks), Boolean);
-  const cells = await waitFor(page, cellsNow, (c) => pieceOf(c).cells.length > 0);
-  assert.equal(boardFault(cells), "");
-  const piece = pieceOf(cells);
-  assert.ok(piece.cells.length === 3 || piece.cells.length === 4, piece.cells.join(" "));
+  const board = await waitFor(page, boardNow, (b) => b.origin !== null && b.piece.length > 0);
+  assert.equal(board.walls, "");
+  assert.equal(board.playfield, "");
+  assert.ok(board.piece.length === 3 || board.piece.length === 4, JSON.stringify(board.piece));
 });
 
 test("Return pauses: the piece stays put longer than a tick", async () => {
   await page.keyboard.press("Enter");
   const paused = await pieceNow();
-  await new Promise((resolve) => setTimeout(resolve, longerThanATickMs));
+  await pause(longerThanATickMs);
   assert.deepEqual(await pieceNow(), paused);
 });
 
@@ -108,21 +101,23 @@ test("a paused piece follows the arrow keys, one cell a press, and turns", async
   for (const [key, dc] of [["ArrowLeft", -1], ["ArrowRight", 1], ["ArrowRight", 1], ["ArrowLeft", -1]]) {
     const before_ = await pieceNow();
     await page.keyboard.press(key);
-    const moved = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join());
-    assert.deepEqual(moved.cells, shifted(before_.cells, dc, 0), key);
+    const moved = await waitFor(page, pieceNow, (p) => !same(p.cells, before_.cells));
+    assert.deepEqual(moved.cells, await reader.shifted(before_.cells, dc, 0), key);
   }
-  const before_ = await pieceNow();
+  const before_ = await boardNow();
   await page.keyboard.press("ArrowUp");
-  if (isSquare(before_.cells)) {
-    await new Promise((resolve) => setTimeout(resolve, longerThanATickMs));
-    assert.deepEqual(await pieceNow(), before_, "the square turned");
+  if (before_.square) {
+    await pause(longerThanATickMs);
+    assert.deepEqual((await pieceNow()).cells, before_.piece, "the square turned");
   } else {
-    const turned = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join(), 1500);
-    assert.ok(turnedAboutACentre(before_.cells).includes(turned.cells.join(" ")),
-              `${turned.cells.join(" ")} is not ${before_.cells.join(" ")} turned`);
+    const turned = await waitFor(page, pieceNow, (p) => !same(p.cells, before_.piece), 1500);
+    assert.ok(before_.turns.some((cells) => same(cells, turned.cells)),
+              `${JSON.stringify(turned.cells)} is not ${JSON.stringify(before_.piece)} turned`);
     assert.equal(turned.tile, before_.tile);
   }
-  assert.equal(boardFault(await cellsNow()), "");
+  const after_ = await boardNow();
+  assert.equal(after_.walls, "");
+  assert.equal(after_.playfield, "");
 });
 
 test("the keys that would scroll the page are kept for the game", async () => {
@@ -137,7 +132,8 @@ test("the keys that would scroll the page are kept for the game", async () => {
   const keys = ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowUp", " ", " ", "ArrowDown", "PageDown", "End"];
   for (const key of keys)
     await page.keyboard.press(key);
-  await waitFor(page, pieceNow, (p) => p.cells.join() === shifted(before_.cells, 0, 1).join());
+  const lower = await reader.shifted(before_.cells, 0, 1);
+  await waitFor(page, pieceNow, (p) => same(p.cells, lower));
   assert.deepEqual(await page.evaluate(() => window.keptKeys.map((event) => `${event.key}:${event.defaultPrevented}`)),
                    keys.map((key) => `${key}:true`));
   assert.equal(await page.evaluate(() => [scrollX, scrollY].join()), "0,0");
@@ -146,29 +142,29 @@ test("the keys that would scroll the page are kept for the game", async () => {
 test("Return continues the fall", async () => {
   const before_ = await pieceNow();
   await page.keyboard.press("Enter");
-  const fallen = await waitFor(page, pieceNow, (p) => p.cells.join() !== before_.cells.join(), 3000);
-  assert.deepEqual(fallen.cells, shifted(before_.cells, 0, 1));
+  const fallen = await waitFor(page, pieceNow, (p) => !same(p.cells, before_.cells), 3000);
+  assert.deepEqual(fallen.cells, await reader.shifted(before_.cells, 0, 1));
 });
 
 test("the About box opens and closes twice while the game runs on", async () => {
   for (let opening = 0; opening < 2; ++opening) {
     await click(mainTitle, aboutMenu);
     await waitFor(page, () => windowTitled(aboutTitle), Boolean);
-    if (opening === 0)
+    if (opening === 0 && browserName === "chromium")
       await waitFor(page, readerSees, (nodes) => nodes.some((node) => node.role === "button" && node.name === "关闭"));
     const behind = await pieceNow();
-    await waitFor(page, pieceNow, (p) => p.cells.join() !== behind.cells.join(), 3000);
+    await waitFor(page, pieceNow, (p) => !same(p.cells, behind.cells), 3000);
     await click(aboutTitle, closeButton);
     await waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);
   }
   // The keyboard is the game's again.
   const before_ = await pieceNow();
   await page.keyboard.press("ArrowLeft");
-  await waitFor(page, pieceNow, (p) => p.cells.some((cell) => !before_.cells.includes(cell)));
+  await waitFor(page, pieceNow, (p) => !same(p.cells, before_.cells));
 });
 
 test("Return closes the About box by its default button; the page and the game stay, and the box opens again", async () => {
-  const { browser } = opened.chromium;
+  const { browser } = opened.browser;
   const tabs = async () => (await browser.pages()).length;
   const tabsBefore = await tabs();
   await click(mainTitle, aboutMenu);
@@ -192,7 +188,7 @@ test("Return closes the About box by its default button; the page and the game s
   assert.equal(page.isClosed(), false);
   const before_ = await pieceNow();
   await page.keyboard.press("ArrowLeft");
-  await waitFor(page, pieceNow, (p) => p.cells.some((cell) => !before_.cells.includes(cell)));
+  await waitFor(page, pieceNow, (p) => !same(p.cells, before_.cells));
   await click(mainTitle, aboutMenu);
   await waitFor(page, () => windowTitled(aboutTitle), Boolean);
   await click(aboutTitle, closeButton);

@@ -1,6 +1,6 @@
 // What every browser test of the web page shares: the site served on the loopback address by a
-// small static server of the test's own, and Debian's Chromium started headless on a fresh
-// profile and driven through the DevTools protocol.
+// small static server of the test's own, and Debian's Chromium (through the DevTools protocol) or
+// Firefox ESR (through WebDriver BiDi) started headless on a fresh profile.
 
 import { createServer } from "node:http";
 import { access, readFile, mkdtemp, rm } from "node:fs/promises";
@@ -64,7 +64,7 @@ export async function startChromium() {
     executablePath: process.env.KELVANE_CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
     args,
-    defaultViewport: { width: 1024, height: 768, deviceScaleFactor: 1 },
+    defaultViewport,
   });
   return {
     browser,
@@ -74,6 +74,26 @@ export async function startChromium() {
     },
   };
 }
+
+// Debian's Firefox ESR, headless, on a fresh profile of puppeteer's making. Its content sandbox
+// needs a user namespace, which root in a chroot cannot make, so it is left off only for root.
+export async function startFirefox() {
+  const env = { ...process.env };
+  if (process.getuid && process.getuid() === 0)
+    env.MOZ_DISABLE_CONTENT_SANDBOX = "1";
+  const browser = await puppeteer.launch({
+    browser: "firefox",
+    executablePath: process.env.KELVANE_FIREFOX ?? "/usr/bin/firefox-esr",
+    headless: true,
+    env,
+    defaultViewport,
+    extraPrefsFirefox: { "app.update.enabled": false, "browser.shell.checkDefaultBrowser": false },
+  });
+  return { browser, close: () => browser.close() };
+}
+
+const defaultViewport = { width: 1024, height: 768, deviceScaleFactor: 1 };
+export const browsers = { chromium: startChromium, firefox: startFirefox };
 
 // Qt keeps the program's windows in a shadow root of an element it adds to the page's screen;
 // each is a div.qt-window with its title and a 2D canvas. These run in the page.
@@ -94,14 +114,15 @@ const windowsInPage = () => {
 // The program's windows on the page: their titles and where their canvases are.
 export const windowsOf = (page) => page.evaluate(windowsInPage);
 
-// The pixels of the canvas of the window titled `title`, as RGBA.
+// The pixels of the canvas of the window titled `title`: its size, and its picture as a PNG file
+// in base64 (lossless, and far quicker to bring out of the page than the pixels one by one).
 export const canvasOf = (page, title) => page.evaluate((wanted) => {
   const holder = [...document.getElementById("screen").children].find((child) => child.shadowRoot);
   const window_ = [...holder.shadowRoot.querySelectorAll(".qt-window")]
     .find((w) => w.querySelector(".window-name")?.textContent === wanted);
   const canvas = window_.querySelector("canvas");
-  const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-  return { width: image.width, height: image.height, data: Array.from(image.data) };
+  const png = canvas.toDataURL("image/png");
+  return { width: canvas.width, height: canvas.height, png: png.slice(png.indexOf(",") + 1) };
 }, title);
 
 // Waits, on the page's own frames, until `check` (run in node on what `read` returns) holds;
@@ -152,17 +173,21 @@ export async function startFromMenu(page) {
   return main;
 }
 
-// The site served and opened in a fresh Chromium, its page watched from the first request.
-export async function openSite(site) {
+// The site served and opened in a fresh browser, "chromium" or "firefox", its page watched from
+// the first request.
+export async function openSite(site, browserName) {
+  const start = browsers[browserName];
+  if (!start)
+    throw new Error(`no browser named ${browserName}: ${Object.keys(browsers).join(" or ")}`);
   const server = await serveSite(site);
-  const chromium = await startChromium();
-  const page = await chromium.browser.newPage();
+  const browser = await start();
+  const page = await browser.browser.newPage();
   const record = watchPage(page);
   await page.goto(server.url);
   return {
-    server, chromium, page, record,
+    server, browser, page, record,
     close: async () => {
-      await chromium.close();
+      await browser.close();
       await server.close();
     },
   };

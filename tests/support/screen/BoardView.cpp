@@ -58,6 +58,16 @@ bool isSquare(const Cells& cells) {
     return inOrder == Cells{corner, corner + QPoint(1, 0), corner + QPoint(0, 1), corner + QPoint(1, 1)};
 }
 
+int blackIn(const QImage& screen, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += (screen.pixel(x, y) & RGB_MASK) == (qRgb(0, 0, 0) & RGB_MASK) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 TileSheet::TileSheet() {
     take(QImage(QStringLiteral(":/bitmap/%1").arg(tileSheetResource)));
 }
@@ -158,4 +168,25 @@ QString BoardView::wallMismatch() const {
         }
     }
     return {};
+}
+
+QString BoardView::wellMismatch(bool pieceShows, const QRect& skipped) const {
+    for (int row = board::wallTop + 1; row < board::wallBottom; ++row) {
+        for (int col = board::wallLeft + 1; col < board::wallRight; ++col) {
+            const QPoint cell(col, row);
+            const int tile = tileAt(cell);
+            const bool piece = tile >= firstPieceTile && tile <= lastPieceTile;
+            if (!skipped.contains(cell) && tile != tileBlock && tile != tileRemoved && !(pieceShows && piece) &&
+                !isWhite(cell)) {
+                return QStringLiteral("cell %1,%2 shows tile %3").arg(col).arg(row).arg(tile);
+            }
+        }
+    }
+    return {};
+}
+
+bool BoardView::showsLostText() const {
+    const int side = board::tileSize * scale_;
+    const QRect band(pixelOf(board::lostTextCells.topLeft()), board::lostTextCells.size() * side);
+    return blackIn(screen_, band) >= board::lostTextInk * scale_ * scale_;
 }

@@ -34,7 +34,15 @@ constexpr int imageHeight = standardBoard.imageheight(tileSize);
 [[nodiscard]] constexpr bool isPlayfield(int col, int row) {
     return col > wallLeft && col < wallRight && row > wallTop && row < wallBottom;
 }
+// Where "失败!" is written on the board (its top-left corner at (112 - w, 160), w half the width
+// of "失败"): the cells of the band its 20 points cover in any font, and the least pure black ink
+// its three characters leave at scale 1. No tile has any pure black.
+inline const QRect lostTextCells(2, 10, 11, 3);
+constexpr int lostTextInk = 60;
 } // namespace board
+
+// The pure black pixels of `area` of `screen`: the ink of the board's texts.
+[[nodiscard]] int blackIn(const QImage& screen, const QRect& area);
 
 // Board cells as (column, row) points, kept sorted by row, then column.
 using Cells = QList<QPoint>;
@@ -84,6 +92,11 @@ public:
     [[nodiscard]] QString playfieldMismatch(const Cells& piece, int tile) const;
     // Empty when every wall cell shows the wall tile, otherwise the first that does not.
     [[nodiscard]] QString wallMismatch() const;
+    // Empty when every playfield cell outside `skipped` shows a landed block, the red of a removed
+    // row, white or, where `pieceShows`, a falling piece's tile; otherwise the first that does not.
+    [[nodiscard]] QString wellMismatch(bool pieceShows, const QRect& skipped = {}) const;
+    // True when "失败!" shows in its place on the board.
+    [[nodiscard]] bool showsLostText() const;
 
 private:
     const QImage& screen_;
