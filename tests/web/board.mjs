@@ -35,6 +35,13 @@ export async function boardReader(readerProgram, sheetFile) {
         throw new Error(answer.error);
       return answer;
     },
+    // The first pixel of `area` ([x, y, width, height]) of `canvas` in a colour no tile has.
+    async blended({ png }, area) {
+      const answer = await ask({ png, blended: area });
+      if (answer.error)
+        throw new Error(answer.error);
+      return answer;
+    },
     // `cells` moved by `columns` and `rows`, in the reader's order.
     async shifted(cells, columns, rows) {
       return (await ask({ shift: cells, columns, rows })).cells;

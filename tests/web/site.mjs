@@ -51,9 +51,10 @@ export async function serveSite(site) {
   };
 }
 
-// Debian's Chromium, headless, on a profile of its own that is removed afterwards. Chromium's
-// sandbox cannot start for root, so it is left off only there.
-export async function startChromium() {
+// Debian's Chromium, headless, on a profile of its own that is removed afterwards, its page shown
+// at `scale` device pixels a CSS pixel. Chromium's sandbox cannot start for root, so it is left
+// off only there.
+export async function startChromium(scale = 1) {
   const profile = await mkdtemp(path.join(tmpdir(), "kelvane-chromium-"));
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
@@ -64,7 +65,7 @@ export async function startChromium() {
     executablePath: process.env.KELVANE_CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
     args,
-    defaultViewport,
+    defaultViewport: viewport(scale),
   });
   return {
     browser,
@@ -75,9 +76,10 @@ export async function startChromium() {
   };
 }
 
-// Debian's Firefox ESR, headless, on a fresh profile of puppeteer's making. Its content sandbox
-// needs a user namespace, which root in a chroot cannot make, so it is left off only for root.
-export async function startFirefox() {
+// Debian's Firefox ESR, headless, on a fresh profile of puppeteer's making, at `scale`. Its
+// content sandbox needs a user namespace, which root in a chroot cannot make, so it is left off
+// only for root.
+export async function startFirefox(scale = 1) {
   const env = { ...process.env };
   if (process.getuid && process.getuid() === 0)
     env.MOZ_DISABLE_CONTENT_SANDBOX = "1";
@@ -86,13 +88,13 @@ export async function startFirefox() {
     executablePath: process.env.KELVANE_FIREFOX ?? "/usr/bin/firefox-esr",
     headless: true,
     env,
-    defaultViewport,
+    defaultViewport: viewport(scale),
     extraPrefsFirefox: { "app.update.enabled": false, "browser.shell.checkDefaultBrowser": false },
   });
   return { browser, close: () => browser.close() };
 }
 
-const defaultViewport = { width: 1024, height: 768, deviceScaleFactor: 1 };
+const viewport = (scale) => ({ width: 1024, height: 768, deviceScaleFactor: scale });
 export const browsers = { chromium: startChromium, firefox: startFirefox };
 
 // Qt keeps the program's windows in a shadow root of an element it adds to the page's screen;
@@ -173,14 +175,14 @@ export async function startFromMenu(page) {
   return main;
 }
 
-// The site served and opened in a fresh browser, "chromium" or "firefox", its page watched from
-// the first request.
-export async function openSite(site, browserName) {
+// The site served and opened in a fresh browser, "chromium" or "firefox", at `scale` device
+// pixels a CSS pixel, its page watched from the first request.
+export async function openSite(site, browserName, scale = 1) {
   const start = browsers[browserName];
   if (!start)
     throw new Error(`no browser named ${browserName}: ${Object.keys(browsers).join(" or ")}`);
   const server = await serveSite(site);
-  const browser = await start();
+  const browser = await start(scale);
   const page = await browser.browser.newPage();
   const record = watchPage(page);
   await page.goto(server.url);

@@ -2,6 +2,8 @@
 
 #include "ScreenScan.h"
 
+#include <QColor>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -86,6 +88,32 @@ QImage TileSheet::tile(int index, int scale) const {
     return magnified(sheet_.copy((index % sheetColumns) * board::tileSize,
                                  (index / sheetColumns) * board::tileSize, board::tileSize, board::tileSize),
                      scale);
+}
+
+QString blendedPixel(const QImage& screen, const QRect& area, const TileSheet& sheet, int* seen) {
+    QSet<QRgb> colours{qRgb(255, 255, 255) & RGB_MASK};
+    for (int y = 0; y < sheet.image().height(); ++y) {
+        for (int x = 0; x < sheet.image().width(); ++x) {
+            colours.insert(sheet.image().pixel(x, y) & RGB_MASK);
+        }
+    }
+    const QRect inside = area & screen.rect();
+    QSet<QRgb> found;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            found.insert(screen.pixel(x, y) & RGB_MASK);
+            if (seen) {
+                *seen = int(found.size());
+            }
+            if (!colours.contains(screen.pixel(x, y) & RGB_MASK)) {
+                return QStringLiteral("pixel %1,%2 is %3, no colour of the tiles")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor(screen.pixel(x, y)).name());
+            }
+        }
+    }
+    return {};
 }
 
 std::optional<QPoint> findBoard(const QImage& screen, const QRect& area, const TileSheet& sheet, int scale) {

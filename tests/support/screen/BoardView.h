@@ -65,12 +65,19 @@ public:
     [[nodiscard]] bool isNull() const { return sheet_.isNull(); }
     // Tile `index`, each pixel magnified to a `scale` x `scale` block.
     [[nodiscard]] QImage tile(int index, int scale = 1) const;
+    [[nodiscard]] const QImage& image() const { return sheet_; }
 
 private:
     void take(const QImage& loaded);
 
     QImage sheet_;
 };
+
+// Empty when every pixel of `area` of `screen` is white or one of the sheet's colours, as tiles
+// magnified pixel by pixel to any size leave them; otherwise the first pixel that blends them.
+// `seen`, when given, counts the colours found.
+[[nodiscard]] QString blendedPixel(const QImage& screen, const QRect& area, const TileSheet& sheet,
+                                   int* seen = nullptr);
 
 // Where the board's cell (0, 0) lies on `screen`: found by its first wall tile inside `area`,
 // drawn at `scale`. Empty when no wall tile shows there.

@@ -5,6 +5,9 @@
 //   board_reader TILE_SHEET
 //   {"png": "<base64>", "scale": 1}             the board on a PNG picture, drawn at `scale`
 //   {"image": "shot.png", "scale": 1}           the same from an image file
+//   {"png": "<base64>", "blended": [x, y, w, h]} the first pixel of that area whose colour no
+//                                                tile has, as a blend of them would leave, and
+//                                                how many colours it holds
 //   {"shift": [[c, r], ...], "columns": dc, "rows": dr}
 //   {"tilePixel": [tile, x, y]}                 a pixel of the sheet's tile, as [r, g, b]
 //
@@ -113,6 +116,14 @@ QJsonObject answer(const QByteArray& line, const TileSheet& sheet) {
                                  .convertToFormat(QImage::Format_RGB32);
         if (image.isNull() || scale < 1) {
             return {{"error", QStringLiteral("no picture at scale %1 could be read").arg(scale)}};
+        }
+        if (request.contains("blended")) {
+            const QJsonArray area = request.value("blended").toArray();
+            int colours = 0;
+            const QString blended = blendedPixel(
+                image, QRect(area.at(0).toInt(), area.at(1).toInt(), area.at(2).toInt(), area.at(3).toInt()), sheet,
+                &colours);
+            return {{"blended", blended}, {"colours", colours}};
         }
         return reading(image, scale, sheet);
     }

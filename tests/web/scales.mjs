@@ -1,0 +1,81 @@
+// The page at the device pixel ratios of common screens, 1.5 and 2 (1 is the other scenarios'):
+// the game's window at the desktop's size in CSS pixels, drawn at the screen's own resolution,
+// its tiles crisp. At 2 every tile is read exactly, each of its pixels a 2 x 2 block; at 1.5 a
+// tile's pixels take one or two device pixels each, so there the board is checked to hold no
+// colour that a blend of the tiles' would make.
+//
+//   node scales.mjs BROWSER SITE_FOLDER BOARD_READER TILE_SHEET   (BROWSER: chromium or firefox)
+
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { openSite, canvasOf, waitFor, mainTitle, startFromMenu } from "./site.mjs";
+import { boardReader } from "./board.mjs";
+
+const [browserName, site, readerProgram, sheetFile] = process.argv.slice(2);
+// The main window's canvas in CSS pixels, and the board's image in it: 16 x 21 tiles of 16
+// pixels; its first row holds the score, in text.
+const windowSize = { width: 258, height: 377 };
+const tile = 16;
+const boardSize = { width: 16 * tile, height: 21 * tile };
+
+let reader;
+let origin; // the board's image in the window's canvas, in CSS pixels
+
+before(async () => {
+  reader = await boardReader(readerProgram, sheetFile);
+});
+
+after(() => reader?.close());
+
+// The page at `scale` with a game started: the canvas once the board shows its first piece.
+const startedAt = async (scale, readScale) => {
+  const opened = await openSite(site, browserName, scale);
+  try {
+    await startFromMenu(opened.page);
+    const canvas = await waitFor(opened.page, () => canvasOf(opened.page, mainTitle), () => true);
+    return { opened, canvas, board: await waitFor(opened.page, async () =>
+      reader.read(await canvasOf(opened.page, mainTitle), readScale), (b) => b.origin !== null && b.piece.length > 0) };
+  } catch (error) {
+    await opened.close();
+    throw error;
+  }
+};
+
+test("at 2, the window has twice the desktop's pixels and every tile reads exactly", async () => {
+  const { opened, canvas, board } = await startedAt(2, 2);
+  try {
+    assert.deepEqual([canvas.width, canvas.height], [windowSize.width * 2, windowSize.height * 2]);
+    assert.equal(board.walls, "");
+    assert.equal(board.playfield, "");
+    assert.ok(board.piece.length === 3 || board.piece.length === 4, JSON.stringify(board.piece));
+    assert.ok(board.origin.every((at) => at % 2 === 0), JSON.stringify(board.origin));
+    origin = { x: board.origin[0] / 2, y: board.origin[1] / 2 };
+    assert.deepEqual(opened.record.errors, []);
+  } finally {
+    await opened.close();
+  }
+});
+
+test("at 1.5, the window has one and a half times the desktop's pixels and no tile is blurred", async () => {
+  assert.ok(origin, "the board's place is taken from the page at 2");
+  const opened = await openSite(site, browserName, 1.5);
+  try {
+    await startFromMenu(opened.page);
+    const scale = 1.5;
+    // The walls and the well, below the score, one device pixel in from each edge.
+    const area = [Math.ceil(origin.x * scale) + 1, Math.ceil((origin.y + tile) * scale) + 1,
+                  Math.floor(boardSize.width * scale) - 2, Math.floor((boardSize.height - tile) * scale) - 2];
+    const canvas = await waitFor(opened.page, () => canvasOf(opened.page, mainTitle),
+                                 (c) => c.width > 0);
+    assert.deepEqual([canvas.width, canvas.height],
+                     [Math.round(windowSize.width * scale), Math.round(windowSize.height * scale)]);
+    // Once a piece shows, the board holds the walls' and a piece's colours besides white.
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const { blended, colours } = await reader.blended(await canvasOf(opened.page, mainTitle), area);
+    assert.equal(blended, "");
+    assert.ok(colours >= 4, `only ${colours} colours: the board is not drawn`);
+    assert.deepEqual(opened.record.errors, []);
+  } finally {
+    await opened.close();
+  }
+});
