@@ -10,7 +10,30 @@
 #include <QPointer>
 #include <utility>
 
+#ifdef Q_OS_WASM
+#include <emscripten/val.h>
+#endif
+
 namespace {
+
+#ifdef Q_OS_WASM
+// On a web page Qt hands no announcement to the browser, and passes on no focus report: the text
+// goes to the page's live region (its element "announcement"), a line of its own each time, which
+// a screen reader reads as it is added. The last few lines stay.
+void announceOnPage(const QString& text) {
+    using emscripten::val;
+    constexpr int keptLines = 3;
+    const val document = val::global("document");
+    val region = document.call<val>("getElementById", val("announcement"));
+    if (region.isNull() || text.isEmpty())
+        return;
+    val line = document.call<val>("createElement", val("div"));
+    line.set("textContent", val(text.toStdString()));
+    region.call<void>("appendChild", line);
+    while (region["childElementCount"].as<int>() > keptLines)
+        region["firstElementChild"].call<void>("remove");
+}
+#endif
 
 // The image control: a picture that may take the keyboard focus, with its announcements as
 // children.
@@ -159,6 +182,9 @@ TAnnouncement::TAnnouncement(QWidget& owner) : QObject(&owner) {}
 
 void TAnnouncement::Announce(const QString& text) {
     text_ = text;
+#ifdef Q_OS_WASM
+    announceOnPage(text);
+#endif
     if (!QAccessible::isActive())
         return;
     // The name first: a screen reader that kept the last one reads it afresh.
@@ -214,6 +240,11 @@ void TAccessibleVoice::popupClosed() {
         return;
     waiting_ = false;
     ReportFocus(owner_);
+#ifdef Q_OS_WASM
+    // The focus report that reads the description on the desktop says nothing on a page.
+    if (owner_.hasFocus())
+        announceOnPage(owner_.accessibleDescription());
+#endif
     for (const QString& text : std::exchange(held_, {}))
         Announce(text);
 }

@@ -72,8 +72,29 @@ const readerSees = async () => {
   }));
 };
 
-test("a screen reader finds the menus and the board, in Chinese, with nothing to press first",
-     { skip: browserName !== "chromium" && "the accessibility tree is read through Chromium's DevTools protocol" }, async () => {
+// What the page's live region has said, line by line: the game's announcements, which a screen
+// reader reads as they come.
+const announced = async () => {
+  const cdp = await page.createCDPSession();
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+  const region = nodes.find((node) => !node.ignored && node.role?.value === "status" &&
+                             node.properties?.some((p) => p.name === "live" && p.value.value === "polite"));
+  const lines = [];
+  const walk = (node) => {
+    if (node.role?.value === "StaticText")
+      lines.push(node.name?.value ?? "");
+    else
+      (node.childIds ?? []).forEach((id) => byId.has(id) && walk(byId.get(id)));
+  };
+  if (region)
+    walk(region);
+  return lines;
+};
+const chromiumOnly = { skip: browserName !== "chromium" && "the accessibility tree is read through Chromium's DevTools protocol" };
+
+test("a screen reader finds the menus and the board, in Chinese, with nothing to press first", chromiumOnly, async () => {
   const seen = await waitFor(page, readerSees, (nodes) => nodes.some((node) => node.role === "menubar"));
   const items = seen.filter((node) => node.role === "menuitem").map((node) => node.name);
   assert.deepEqual(items, ["游戏", "设置", "关于", "退出"]);
@@ -118,6 +139,12 @@ test("a paused piece follows the arrow keys, one cell a press, and turns", async
   const after_ = await boardNow();
   assert.equal(after_.walls, "");
   assert.equal(after_.playfield, "");
+});
+
+test("a screen reader hears the game start and pause, each once", chromiumOnly, async () => {
+  // Start came from the menu and Return paused: the running game's board, then the paused one.
+  const lines = await waitFor(page, announced, (said) => said.length >= 2);
+  assert.deepEqual(lines, ["得分:0，进行中", "得分:0，已暂停"]);
 });
 
 test("the keys that would scroll the page are kept for the game", async () => {
