@@ -21,6 +21,12 @@ const aboutTitle = "关于";
 const aboutMenu = { x: 97, y: 8 };
 const exitMenu = { x: 135, y: 8 };
 const closeButton = { x: 277, y: 228 };
+// The About box's links (its form's RzURLLabel4 and RzURLLabel1, their texts from the left), and
+// what they open: the addresses every build is given unless told others (ui/CMakeLists.txt).
+const homePageLink = { x: 115, y: 95 };
+const mailLink = { x: 115, y: 119 };
+const homePage = "https://example.org/";
+const mailAddress = "game@example.org";
 const longerThanATickMs = 800;
 
 let opened;
@@ -188,6 +194,25 @@ test("the About box opens and closes twice while the game runs on", async () => 
   const before_ = await pieceNow();
   await page.keyboard.press("ArrowLeft");
   await waitFor(page, pieceNow, (p) => !same(p.cells, before_.cells));
+});
+
+test("the About box's links ask the browser for the home page in a new tab and for the mail program", async () => {
+  await click(mainTitle, aboutMenu);
+  await waitFor(page, () => windowTitled(aboutTitle), Boolean);
+  // What the page asks of the browser is recorded in place of a tab opened on the network.
+  await page.evaluate(() => {
+    window.openedLinks = [];
+    window.open = (url, target) => {
+      window.openedLinks.push([String(url), target]);
+      return null;
+    };
+  });
+  await click(aboutTitle, homePageLink);
+  await click(aboutTitle, mailLink);
+  const opened_ = await waitFor(page, () => page.evaluate(() => window.openedLinks), (links) => links.length >= 2);
+  assert.deepEqual(opened_, [[homePage, "_blank"], [`mailto:${mailAddress}`, "_blank"]]);
+  await click(aboutTitle, closeButton);
+  await waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);
 });
 
 test("Return closes the About box by its default button; the page and the game stay, and the box opens again", async () => {
