@@ -27,55 +27,41 @@ before(async () => {
 
 after(() => reader?.close());
 
-// The page at `scale` with a game started: the canvas once the board shows its first piece.
-const startedAt = async (scale, readScale) => {
+// Runs `check` on the page opened at `scale` once a game is started from the menu, then closes it.
+const withGameAt = async (scale, check) => {
   const opened = await openSite(site, browserName, scale);
   try {
     await startFromMenu(opened.page);
-    const canvas = await waitFor(opened.page, () => canvasOf(opened.page, mainTitle), () => true);
-    return { opened, canvas, board: await waitFor(opened.page, async () =>
-      reader.read(await canvasOf(opened.page, mainTitle), readScale), (b) => b.origin !== null && b.piece.length > 0) };
-  } catch (error) {
+    await check(opened.page);
+    assert.deepEqual(opened.record.errors, []);
+  } finally {
     await opened.close();
-    throw error;
   }
 };
 
-test("at 2, the window has twice the desktop's pixels and every tile reads exactly", async () => {
-  const { opened, canvas, board } = await startedAt(2, 2);
-  try {
-    assert.deepEqual([canvas.width, canvas.height], [windowSize.width * 2, windowSize.height * 2]);
-    assert.equal(board.walls, "");
-    assert.equal(board.playfield, "");
-    assert.ok(board.piece.length === 3 || board.piece.length === 4, JSON.stringify(board.piece));
-    assert.ok(board.origin.every((at) => at % 2 === 0), JSON.stringify(board.origin));
-    origin = { x: board.origin[0] / 2, y: board.origin[1] / 2 };
-    assert.deepEqual(opened.record.errors, []);
-  } finally {
-    await opened.close();
-  }
-});
+test("at 2, the window has twice the desktop's pixels and every tile reads exactly", () => withGameAt(2, async (page) => {
+  const canvas = await canvasOf(page, mainTitle);
+  assert.deepEqual([canvas.width, canvas.height], [windowSize.width * 2, windowSize.height * 2]);
+  const board = await waitFor(page, async () => reader.read(await canvasOf(page, mainTitle), 2),
+                              (b) => b.origin !== null && b.piece.length > 0);
+  assert.equal(board.walls, "");
+  assert.equal(board.playfield, "");
+  assert.ok(board.piece.length === 3 || board.piece.length === 4, JSON.stringify(board.piece));
+  assert.ok(board.origin.every((at) => at % 2 === 0), JSON.stringify(board.origin));
+  origin = { x: board.origin[0] / 2, y: board.origin[1] / 2 };
+}));
 
-test("at 1.5, the window has one and a half times the desktop's pixels and no tile is blurred", async () => {
+test("at 1.5, the window has one and a half times the desktop's pixels and no tile is blurred", () => withGameAt(1.5, async (page) => {
   assert.ok(origin, "the board's place is taken from the page at 2");
-  const opened = await openSite(site, browserName, 1.5);
-  try {
-    await startFromMenu(opened.page);
-    const scale = 1.5;
-    // The walls and the well, below the score, one device pixel in from each edge.
-    const area = [Math.ceil(origin.x * scale) + 1, Math.ceil((origin.y + tile) * scale) + 1,
-                  Math.floor(boardSize.width * scale) - 2, Math.floor((boardSize.height - tile) * scale) - 2];
-    const canvas = await waitFor(opened.page, () => canvasOf(opened.page, mainTitle),
-                                 (c) => c.width > 0);
-    assert.deepEqual([canvas.width, canvas.height],
-                     [Math.round(windowSize.width * scale), Math.round(windowSize.height * scale)]);
-    // Once a piece shows, the board holds the walls' and a piece's colours besides white.
-    await new Promise((resolve) => setTimeout(resolve, 600));
-    const { blended, colours } = await reader.blended(await canvasOf(opened.page, mainTitle), area);
-    assert.equal(blended, "");
-    assert.ok(colours >= 4, `only ${colours} colours: the board is not drawn`);
-    assert.deepEqual(opened.record.errors, []);
-  } finally {
-    await opened.close();
-  }
-});
+  const scale = 1.5;
+  const canvas = await canvasOf(page, mainTitle);
+  assert.deepEqual([canvas.width, canvas.height],
+                   [Math.round(windowSize.width * scale), Math.round(windowSize.height * scale)]);
+  // The walls and the well, below the score, one device pixel in from each edge, once the first
+  // piece shows: the walls' and a piece's colours besides white, and no others.
+  const area = [Math.ceil(origin.x * scale) + 1, Math.ceil((origin.y + tile) * scale) + 1,
+                Math.floor(boardSize.width * scale) - 2, Math.floor((boardSize.height - tile) * scale) - 2];
+  const seen = await waitFor(page, async () => reader.blended(await canvasOf(page, mainTitle), area),
+                             ({ colours }) => colours >= 4);
+  assert.equal(seen.blended, "");
+}));
