@@ -45,13 +45,14 @@ if [[ ! -x $emscripten/emcc ]]; then
 fi
 export EMSDK=$emscripten
 
-# Static, as Qt for the web is, and cut for size: beside what every Qt here leaves out
-# (tools/qt-cache.sh), the test library. OpenGL stays: this Qt's wasm plugin compiles its raster
-# backing store only with it, though the game never makes a GL context.
+# Static, as Qt for the web is, and cut for size by what every Qt here leaves out
+# (tools/qt-cache.sh). The test library stays for the engine's unit tests under node: a static
+# library of its own, it adds nothing to the game. OpenGL stays: this Qt's wasm plugin compiles
+# its raster backing store only with it, though the game never makes a GL context.
 configure_options=("${qt_cache_common_options[@]}"
     -DCMAKE_TOOLCHAIN_FILE="$emscripten/cmake/Modules/Platform/Emscripten.cmake"
     -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_SHARED_LIBS=OFF -DFEATURE_testlib=OFF)
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_SHARED_LIBS=OFF)
 
 versions="emscripten: $(dpkg-query -W -f='${Version}' emscripten)
 cmake: $(cmake --version | head -n 1)"

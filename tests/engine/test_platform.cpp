@@ -340,6 +340,9 @@ private slots:
     }
 
     void timerTicksOnlyWhenEnabledWithIntervalAndHandler() {
+#ifdef KELVANE_NODE_NO_TIMERS
+        QSKIP(KELVANE_NODE_NO_TIMERS);
+#endif
         TTimer timer;
         QVERIFY(!timer.Active()); // no handler yet
         int ticks = 0;
@@ -358,6 +361,9 @@ private slots:
     }
 
     void timerRestartsOnlyOnNewValues() {
+#ifdef KELVANE_NODE_NO_TIMERS
+        QSKIP(KELVANE_NODE_NO_TIMERS);
+#endif
         TTimer timer;
         int ticks = 0;
         timer.SetOnTimer([&] { ++ticks; });

@@ -378,6 +378,9 @@ private slots:
     }
 
     void timerDrivesTheDropCycle() {
+#ifdef KELVANE_NODE_NO_TIMERS
+        QSKIP(KELVANE_NODE_NO_TIMERS);
+#endif
         BoardFixture f;
         f->setinterval(1);
         f->setrunning(true);
