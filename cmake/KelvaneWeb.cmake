@@ -82,6 +82,11 @@ function(kelvane_web_program target)
     set_source_files_properties(${qm} PROPERTIES QT_RESOURCE_ALIAS translations/qtbase_zh_CN.qm)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/web/qt.conf PROPERTIES QT_RESOURCE_ALIAS qt/etc/qt.conf)
     qt_add_resources(${target} web_texts PREFIX / FILES ${qm} ${PROJECT_SOURCE_DIR}/resources/web/qt.conf)
+    # The file types the program knows, where Qt looks for a program's own before its built-in
+    # ones (resources/web/file-types.xml says why).
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/web/file-types.xml
+        PROPERTIES QT_RESOURCE_ALIAS qt-project.org/qmime/packages/freedesktop.org.xml)
+    qt_add_resources(${target} web_file_types PREFIX / FILES ${PROJECT_SOURCE_DIR}/resources/web/file-types.xml)
 endfunction()
 
 # The Debian packages of what the site ships besides the game and Qt, as this host has them, and
