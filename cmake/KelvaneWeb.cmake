@@ -68,6 +68,39 @@ foreach(font liberation/LiberationSans-Regular.ttf liberation/LiberationSans-Bol
 endforeach()
 add_custom_target(web_fonts DEPENDS ${KELVANE_WEB_FONTS})
 
+# The program's own file-type cache for Qt (resources/web/file-types.xml says why it knows no
+# type): a shared-mime-info cache of version 1.2 whose lists are all empty. Its header holds the
+# version and the offsets of the nine lists that follow it; each list is a count of 0 (the
+# suffix tree and the magic list carry one and two more words besides). All big-endian.
+find_program(KELVANE_PRINTF printf REQUIRED)
+set(words)
+set(offset 40)
+foreach(size 4 4 4 8 4 12 4 4 4)
+    list(APPEND words ${offset})
+    math(EXPR offset "${offset} + ${size}")
+endforeach()
+math(EXPR zeros "(${offset} - 40) / 4")
+foreach(i RANGE 1 ${zeros})
+    list(APPEND words 0)
+endforeach()
+set(bytes 0 1 0 2)
+foreach(word IN LISTS words)
+    foreach(shift 24 16 8 0)
+        math(EXPR byte "(${word} >> ${shift}) & 255")
+        list(APPEND bytes ${byte})
+    endforeach()
+endforeach()
+set(escapes "")
+foreach(byte IN LISTS bytes)
+    math(EXPR high "${byte} / 64")
+    math(EXPR middle "(${byte} / 8) % 8")
+    math(EXPR low "${byte} % 8")
+    string(APPEND escapes "\\${high}${middle}${low}")
+endforeach()
+file(MAKE_DIRECTORY ${KELVANE_WEB_DIR})
+execute_process(COMMAND ${KELVANE_PRINTF} "${escapes}" OUTPUT_FILE ${KELVANE_WEB_DIR}/mime.cache
+                COMMAND_ERROR_IS_FATAL ANY)
+
 # What the program needs on the web beyond the desktop's: the page's platform (Debian's Qt leaves
 # static plugins to the program), the fonts, Qt's Chinese texts and the qt.conf that finds them.
 function(kelvane_web_program target)
@@ -82,6 +115,15 @@ function(kelvane_web_program target)
     set_source_files_properties(${qm} PROPERTIES QT_RESOURCE_ALIAS translations/qtbase_zh_CN.qm)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/web/qt.conf PROPERTIES QT_RESOURCE_ALIAS qt/etc/qt.conf)
     qt_add_resources(${target} web_texts PREFIX / FILES ${qm} ${PROJECT_SOURCE_DIR}/resources/web/qt.conf)
+    # The file types the program knows, where Qt looks for a program's own before its built-in
+    # ones (resources/web/file-types.xml says why): the cache Qt reads in place of the list, kept
+    # uncompressed so that Qt can map it, and the list itself, which Qt reads only should it find
+    # no usable cache.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/web/file-types.xml
+        PROPERTIES QT_RESOURCE_ALIAS qt-project.org/qmime/packages/freedesktop.org.xml)
+    set_source_files_properties(${KELVANE_WEB_DIR}/mime.cache PROPERTIES QT_RESOURCE_ALIAS qt-project.org/qmime/mime.cache)
+    qt_add_resources(${target} web_file_types PREFIX / OPTIONS --no-compress
+                     FILES ${PROJECT_SOURCE_DIR}/resources/web/file-types.xml ${KELVANE_WEB_DIR}/mime.cache)
 endfunction()
 
 # The Debian packages of what the site ships besides the game and Qt, as this host has them, and

@@ -8,8 +8,9 @@
 // web_bare_window leaves it in build/web/bare-site): its first frame is measured in the same
 // browser, run for run beside the game's, on the game's own page.
 
-import { readdirSync, statSync, readFileSync, writeFileSync } from "node:fs";
+import { readdirSync, statSync, readFileSync, writeFileSync, copyFileSync } from "node:fs";
 import path from "node:path";
+import { gzipSync } from "node:zlib";
 import { serveSite, startChromium, windowsOf, canvasOf, waitFor, mainTitle, gameMenu, startFromMenu } from "./site.mjs";
 import { boardReader } from "./board.mjs";
 
@@ -53,14 +54,22 @@ const watchFirstFrame = () => {
 const server = await serveSite(site);
 const chromium = await startChromium();
 try {
-  // The bare window's page: the game's page with the bare program in the game's place.
+  // The bare window's page: the game's page with the bare program in the game's place, served
+  // as the game's is (compressed, with its icon beside it), so that the two load alike.
   let bareServer = null;
   if (bare) {
     const page = readFileSync(path.join(site, "index.html"), "utf8")
-      .replace("kelvane.js", "bare_window.js")
+      .replaceAll("kelvane.js", "bare_window.js")
+      .replaceAll("kelvane.wasm", "bare_window.wasm")
       .replace("window.kelvane_entry", "window.bare_window_entry")
       .replace("qt: {", `arguments: ["800", "600", "808080"], qt: {`);
+    // A page that still names a file of the game's would time the game in the bare's place.
+    const left = page.match(/kelvane(\.js|\.wasm|_entry)/);
+    if (left)
+      throw new Error(`the bare window's page still names ${left[0]}`);
     writeFileSync(path.join(bare, "index.html"), page);
+    writeFileSync(path.join(bare, "index.html.gz"), gzipSync(page, { level: 9 }));
+    copyFileSync(path.join(site, "favicon.png"), path.join(bare, "favicon.png"));
     bareServer = await serveSite(bare);
   }
   const firstFrame = async (url) => {
