@@ -11,10 +11,9 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { openSite, windowsOf, canvasOf, waitFor, mainTitle, mainWindow, startFromMenu } from "./site.mjs";
-import { boardReader } from "./board.mjs";
+import { windowsOf, canvasOf, waitFor, mainTitle, mainWindow, startFromMenu } from "./site.mjs";
+import { browserName, openScenario } from "./scenario.mjs";
 
-const [browserName, site, readerProgram, sheetFile] = process.argv.slice(2);
 const aboutTitle = "关于";
 // Where the commands are in the main window's canvas: the menu bar's captions; the About box's
 // close button (its form's Button1).
@@ -29,6 +28,7 @@ const homePage = "https://example.org/";
 const mailAddress = "game@example.org";
 const longerThanATickMs = 800;
 
+let scene;
 let opened;
 let page;
 let reader;
@@ -47,15 +47,11 @@ const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 before(async () => {
-  reader = await boardReader(readerProgram, sheetFile);
-  opened = await openSite(site, browserName);
-  page = opened.page;
+  scene = await openScenario();
+  ({ reader, opened, page } = scene);
 });
 
-after(async () => {
-  await opened?.close();
-  reader?.close();
-});
+after(() => scene?.close());
 
 test("the page shows the game's window centred, with its title and icon", async () => {
   assert.equal(await page.title(), mainTitle);

@@ -6,26 +6,21 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { openSite, canvasOf, waitFor, mainTitle, startFromMenu } from "./site.mjs";
-import { boardReader } from "./board.mjs";
+import { canvasOf, waitFor, mainTitle, startFromMenu } from "./site.mjs";
+import { openScenario } from "./scenario.mjs";
 
-const [browserName, site, readerProgram, sheetFile] = process.argv.slice(2);
 const maxPresses = 2000; // a well of 18 rows fills long before this
 
+let scene;
 let opened;
 let page;
 let reader;
-
 before(async () => {
-  reader = await boardReader(readerProgram, sheetFile);
-  opened = await openSite(site, browserName);
-  page = opened.page;
+  scene = await openScenario();
+  ({ reader, opened, page } = scene);
 });
 
-after(async () => {
-  await opened?.close();
-  reader?.close();
-});
+after(() => scene?.close());
 
 test("pieces pushed down fill the well until the game says it is lost", async () => {
   await startFromMenu(page);

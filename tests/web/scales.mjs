@@ -9,9 +9,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { openSite, canvasOf, waitFor, mainTitle, startFromMenu } from "./site.mjs";
-import { boardReader } from "./board.mjs";
+import { browserName, site, startReader } from "./scenario.mjs";
 
-const [browserName, site, readerProgram, sheetFile] = process.argv.slice(2);
 // The main window's canvas in CSS pixels, and the board's image in it: 16 x 21 tiles of 16
 // pixels; its first row holds the score, in text.
 const windowSize = { width: 258, height: 377 };
@@ -22,7 +21,7 @@ let reader;
 let origin; // the board's image in the window's canvas, in CSS pixels
 
 before(async () => {
-  reader = await boardReader(readerProgram, sheetFile);
+  reader = await startReader();
 });
 
 after(() => reader?.close());
