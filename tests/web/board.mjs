@@ -15,33 +15,30 @@ export async function boardReader(readerProgram, sheetFile) {
   const reader = spawn(readerProgram, [sheetFile], { stdio: ["pipe", "pipe", "inherit"] });
   const pending = [];
   let ended = null;
-  reader.on("exit", (code, signal) => {
-    ended = new Error(`board_reader ended (${signal ?? code})`);
+  const end = (error) => {
+    ended = error;
     pending.splice(0).forEach(({ reject }) => reject(ended));
-  });
+  };
+  reader.on("error", end); // it could not be started
+  reader.on("exit", (code, signal) => end(new Error(`board_reader ended (${signal ?? code})`)));
   createInterface({ input: reader.stdout }).on("line", (line) => pending.shift()?.resolve(JSON.parse(line)));
+  // The reader's answer to `request`; a request it could not answer throws its error.
   const ask = (request) => new Promise((resolve, reject) => {
     if (ended)
       return reject(ended);
-    pending.push({ resolve, reject });
+    pending.push({
+      resolve: (answer) => (answer.error ? reject(new Error(`board_reader: ${answer.error}`)) : resolve(answer)),
+      reject,
+    });
     reader.stdin.write(`${JSON.stringify(request)}\n`);
   });
   return {
     // The board on `canvas` ({ png: base64 }, as canvasOf gives it), drawn at `scale` device
     // pixels a pixel.
-    async read({ png }, scale = 1) {
-      const answer = await ask({ png, scale });
-      if (answer.error)
-        throw new Error(answer.error);
-      return answer;
-    },
-    // The first pixel of `area` ([x, y, width, height]) of `canvas` in a colour no tile has.
-    async blended({ png }, area) {
-      const answer = await ask({ png, blended: area });
-      if (answer.error)
-        throw new Error(answer.error);
-      return answer;
-    },
+    read: ({ png }, scale = 1) => ask({ png, scale }),
+    // { blended, colours }: the first pixel of `area` ([x, y, width, height]) of `canvas` in a
+    // colour no tile has ("" when none), and how many colours the area holds.
+    blended: ({ png }, area) => ask({ png, blended: area }),
     // `cells` moved by `columns` and `rows`, in the reader's order.
     async shifted(cells, columns, rows) {
       return (await ask({ shift: cells, columns, rows })).cells;

@@ -198,6 +198,7 @@ test("the About box's links ask the browser for the home page in a new tab and f
   // What the page asks of the browser is recorded in place of a tab opened on the network.
   await page.evaluate(() => {
     window.openedLinks = [];
+    window.browserOpen = window.open;
     window.open = (url, target) => {
       window.openedLinks.push([String(url), target]);
       return null;
@@ -206,6 +207,10 @@ test("the About box's links ask the browser for the home page in a new tab and f
   await click(aboutTitle, homePageLink);
   await click(aboutTitle, mailLink);
   const opened_ = await waitFor(page, () => page.evaluate(() => window.openedLinks), (links) => links.length >= 2);
+  // The browser's own again, for the tests after this one.
+  await page.evaluate(() => {
+    window.open = window.browserOpen;
+  });
   assert.deepEqual(opened_, [[homePage, "_blank"], [`mailto:${mailAddress}`, "_blank"]]);
   await click(aboutTitle, closeButton);
   await waitFor(page, () => windowsOf(page), (windows) => windows.length === 1);

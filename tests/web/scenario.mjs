@@ -16,8 +16,11 @@ export async function openScenario() {
     return {
       reader, opened, page: opened.page,
       close: async () => {
-        await opened.close();
-        reader.close();
+        try {
+          await opened.close();
+        } finally {
+          reader.close();
+        }
       },
     };
   } catch (error) {

@@ -182,15 +182,22 @@ export async function openSite(site, browserName, scale = 1) {
   if (!start)
     throw new Error(`no browser named ${browserName}: ${Object.keys(browsers).join(" or ")}`);
   const server = await serveSite(site);
-  const browser = await start(scale);
-  const page = await browser.browser.newPage();
-  const record = watchPage(page);
-  await page.goto(server.url);
-  return {
-    server, browser, page, record,
-    close: async () => {
-      await browser.close();
+  let browser = null;
+  const close = async () => {
+    try {
+      await browser?.close();
+    } finally {
       await server.close();
-    },
+    }
   };
+  try {
+    browser = await start(scale);
+    const page = await browser.browser.newPage();
+    const record = watchPage(page);
+    await page.goto(server.url);
+    return { server, browser, page, record, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
 }

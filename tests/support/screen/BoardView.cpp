@@ -99,21 +99,20 @@ QString blendedPixel(const QImage& screen, const QRect& area, const TileSheet& s
     }
     const QRect inside = area & screen.rect();
     QSet<QRgb> found;
+    QString blended;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            found.insert(screen.pixel(x, y) & RGB_MASK);
-            if (seen) {
-                *seen = int(found.size());
-            }
-            if (!colours.contains(screen.pixel(x, y) & RGB_MASK)) {
-                return QStringLiteral("pixel %1,%2 is %3, no colour of the tiles")
-                    .arg(x)
-                    .arg(y)
-                    .arg(QColor(screen.pixel(x, y)).name());
+            const QRgb pixel = screen.pixel(x, y) & RGB_MASK;
+            found.insert(pixel);
+            if (blended.isEmpty() && !colours.contains(pixel)) {
+                blended = QStringLiteral("pixel %1,%2 is %3, no colour of the tiles").arg(x).arg(y).arg(QColor(pixel).name());
             }
         }
     }
-    return {};
+    if (seen) {
+        *seen = int(found.size());
+    }
+    return blended;
 }
 
 std::optional<QPoint> findBoard(const QImage& screen, const QRect& area, const TileSheet& sheet, int scale) {

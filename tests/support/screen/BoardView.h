@@ -75,7 +75,7 @@ private:
 
 // Empty when every pixel of `area` of `screen` is white or one of the sheet's colours, as tiles
 // magnified pixel by pixel to any size leave them; otherwise the first pixel that blends them.
-// `seen`, when given, counts the colours found.
+// `seen`, when given, is set to the number of colours the area holds.
 [[nodiscard]] QString blendedPixel(const QImage& screen, const QRect& area, const TileSheet& sheet,
                                    int* seen = nullptr);
 
