@@ -76,6 +76,21 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $line
 }
 
+# Configures, builds and tests preset PRESET. With QT, the folder of the Qt a cross build is made
+# with, a build made with another Qt (one built before a change to what makes it) is configured
+# afresh, as its cache would keep the other.
+build_and_test() {
+    local preset=$1 qt=${2:-} fresh=()
+    local cache=build/$preset/CMakeCache.txt
+    if [[ -n $qt && -f $cache ]] &&
+        ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt/lib/cmake/Qt6/qt.toolchain.cmake" "$cache"; then
+        fresh=(--fresh)
+    fi
+    cmake --preset "$preset" "${fresh[@]}"
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+}
+
 case "${1:-}" in
 run)
     ensure_packages "${play_packages[@]}"
@@ -85,35 +100,20 @@ run)
     ;;
 test)
     ensure_packages "${test_packages[@]}"
-    cmake --preset ci
-    cmake --build --preset ci
-    ctest --preset ci
+    build_and_test ci
     ;;
 sanitize)
     ensure_packages "${test_packages[@]}"
-    cmake --preset asan
-    cmake --build --preset asan
-    ctest --preset asan
+    build_and_test asan
     ;;
 windows)
     ensure_packages "${windows_packages[@]}"
     KELVANE_QT_WINDOWS=$(tools/qt-for-windows.sh)
     export KELVANE_QT_WINDOWS
-    # A build made with another Qt (one built before a change to what makes it) is configured
-    # afresh, as its cache would keep the other.
-    fresh=()
-    if [[ -f build/windows/CMakeCache.txt ]] &&
-        ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$KELVANE_QT_WINDOWS/lib/cmake/Qt6/qt.toolchain.cmake" build/windows/CMakeCache.txt; then
-        fresh=(--fresh)
-    fi
-    cmake --preset windows "${fresh[@]}"
-    cmake --build --preset windows
-    ctest --preset windows
+    build_and_test windows "$KELVANE_QT_WINDOWS"
     # The game itself under Wine: the Linux build's end-to-end scenarios and the package test,
     # run against the Windows build from a build of their own (build/windows-e2e).
-    cmake --preset windows-e2e
-    cmake --build --preset windows-e2e
-    ctest --preset windows-e2e
+    build_and_test windows-e2e
     # The release: the zip, the installer, Qt's source as built and the SHA-256 sums of the three.
     cmake --build --preset windows --target windows_release
     ;;
@@ -135,13 +135,9 @@ web)
     KELVANE_QT_WEB=$(tools/qt-for-web.sh)
     export KELVANE_QT_WEB EMSDK=/usr/share/emscripten
     (cd tests/web && npm ci --no-audit --no-fund)
-    cmake --preset web
-    cmake --build --preset web
-    ctest --preset web
+    build_and_test web "$KELVANE_QT_WEB"
     # The browser tests, from a native build as the desktop's tests are (preset web-e2e).
-    cmake --preset web-e2e
-    cmake --build --preset web-e2e
-    ctest --preset web-e2e
+    build_and_test web-e2e
     cmake --build --preset web --target web_release
     echo "The web site: $PWD/build/web/site; its source archive and SHA256SUMS: $PWD/build/web/release"
     ;;
