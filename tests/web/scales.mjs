@@ -56,12 +56,13 @@ test("at 1.5, the window has one and a half times the desktop's pixels and no ti
   const canvas = await canvasOf(page, mainTitle);
   assert.deepEqual([canvas.width, canvas.height],
                    [Math.round(windowSize.width * scale), Math.round(windowSize.height * scale)]);
-  // The walls and the well, below the score, one device pixel in from each edge, once the first
-  // piece shows (white and the wall's three colours, and a piece's besides): no other colour.
+  // The walls and the well, below the score, one device pixel in from each edge, once the board
+  // is drawn with its first piece (more colours than white and the wall's three; a canvas not
+  // yet drawn shows one, and a blend would show many): no colour but the tiles'.
   const area = [Math.ceil(origin.x * scale) + 1, Math.ceil((origin.y + tile) * scale) + 1,
                 Math.floor(boardSize.width * scale) - 2, Math.floor((boardSize.height - tile) * scale) - 2];
   const wallAndWhite = 4;
   const seen = await waitFor(page, async () => reader.blended(await canvasOf(page, mainTitle), area),
-                             ({ blended, colours }) => blended !== "" || colours > wallAndWhite);
+                             ({ colours }) => colours > wallAndWhite);
   assert.equal(seen.blended, "");
 }));
